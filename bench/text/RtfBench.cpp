@@ -306,6 +306,10 @@ QByteArray tokenEchoBaseline(const QByteArray& rtf) {
 
 // ---- The codec ---------------------------------------------------------------------------
 
+// The codec and its floors each run this many times and keep their fastest: on a machine busy
+// with other work one run of either can be slowed, and the comparison would show that.
+constexpr int kComparedRepetitions = 5;
+
 void BM_RtfRead(benchmark::State& state) {
     const QByteArray& rtf = documentRtf();
     for (auto _ : state) {
@@ -315,7 +319,7 @@ void BM_RtfRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * rtf.size());
     state.counters["rtf_bytes"] = double(rtf.size());
 }
-BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->Repetitions(kComparedRepetitions);
 
 void BM_RtfReadPlainTextBaseline(benchmark::State& state) {
     const QByteArray& rtf = documentRtf();
@@ -325,7 +329,9 @@ void BM_RtfReadPlainTextBaseline(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
 }
-BENCHMARK(BM_RtfReadPlainTextBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfReadPlainTextBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kComparedRepetitions);
 
 void BM_RtfWrite(benchmark::State& state) {
     const AttributedText& text = document();
@@ -339,7 +345,7 @@ void BM_RtfWrite(benchmark::State& state) {
     state.counters["rtf_bytes"] = double(size);
     state.counters["runs"] = double(text.runCount());
 }
-BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->Repetitions(kComparedRepetitions);
 
 void BM_RtfWriteTokenEchoBaseline(benchmark::State& state) {
     const QByteArray& rtf = documentRtf();
@@ -349,7 +355,9 @@ void BM_RtfWriteTokenEchoBaseline(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
 }
-BENCHMARK(BM_RtfWriteTokenEchoBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfWriteTokenEchoBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kComparedRepetitions);
 
 // Text where every character has a colour of its own, as "gradient text" pastes have.
 void BM_RtfWriteManyColours(benchmark::State& state) {
@@ -411,7 +419,8 @@ bool baselinesAreHonest() {
     return true;
 }
 
-// Shows the runs as usual and keeps the fastest CPU time per iteration of each benchmark.
+// Shows the runs as usual and keeps the fastest CPU time per iteration of each benchmark, over
+// its repetitions.
 class ComparingReporter : public benchmark::ConsoleReporter {
 public:
     ComparingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
@@ -423,7 +432,7 @@ public:
                 continue;
             }
             const double seconds = run.cpu_accumulated_time / double(run.iterations);
-            auto [it, inserted] = m_seconds.try_emplace(run.benchmark_name(), seconds);
+            auto [it, inserted] = m_seconds.try_emplace(run.run_name.function_name, seconds);
             if (!inserted) {
                 it->second = std::min(it->second, seconds);
             }

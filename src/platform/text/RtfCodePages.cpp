@@ -10,26 +10,12 @@ namespace penwick::rtf {
 
 namespace {
 
-// 0x80–0x9F of Windows-1252; the rest of the page is Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-constexpr std::array<char16_t, 256> kCp1252 = [] {
-    std::array<char16_t, 256> table{};
-    for (size_t b = 0; b < table.size(); ++b) {
-        table[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
-    }
-    return table;
-}();
-
 void appendWindows1252(QByteArrayView bytes, QString& out) {
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
     char16_t* chars = reinterpret_cast<char16_t*>(out.data()) + at;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        chars[i] = kCp1252[uchar(bytes[i])];
+        chars[i] = kWindows1252[uchar(bytes[i])];
     }
 }
 

@@ -200,56 +200,46 @@ constexpr quint64 namePrefix(std::string_view name) {
 
 // The control words by name: open addressing over a table a few times larger than the words,
 // keyed by the first eight bytes and the length, so a look-up is a multiplication, a load and
-// mostly one comparison.
+// mostly one comparison. Each slot holds what the word means, so a found word costs no
+// second load.
 class WordTable {
 public:
     constexpr WordTable() {
         for (size_t i = 0; i < std::size(kWords); ++i) {
             const std::string_view name = kWords[i].name;
             const quint64 prefix = namePrefix(name);
-            size_t slot = hash(prefix, name.size());
+            size_t slot = wordSlot(prefix, name.size());
             while (m_slots[slot].index >= 0 && !matches(m_slots[slot], prefix, name)) {
-                slot = (slot + 1) & Mask;
+                slot = (slot + 1) % WordSlots;
             }
             if (m_slots[slot].index < 0) { // a name listed twice keeps its first meaning
-                m_slots[slot] = {prefix, qint16(i)};
+                m_slots[slot] = {prefix, kWords[i].entry, quint8(name.size()), qint16(i)};
             }
         }
     }
 
     // `prefix` is namePrefix(name).
     constexpr const WordEntry* find(std::string_view name, quint64 prefix) const {
-        for (size_t slot = hash(prefix, name.size());; slot = (slot + 1) & Mask) {
+        for (size_t slot = wordSlot(prefix, name.size());; slot = (slot + 1) % WordSlots) {
             if (m_slots[slot].index < 0) {
                 return nullptr;
             }
             if (matches(m_slots[slot], prefix, name)) {
-                return &kWords[size_t(m_slots[slot].index)].entry;
+                return &kWordSlots[slot].entry;
             }
         }
     }
 
+    constexpr const std::array<WordSlot, WordSlots>& table() const { return m_slots; }
+
 private:
-    struct Slot {
-        quint64 prefix = 0;
-        qint16 index = -1; // into kWords
-    };
-    static constexpr size_t Slots = 512;
-    static constexpr size_t Mask = Slots - 1;
-    static_assert(std::size(kWords) < Slots / 2);
+    static_assert(std::size(kWords) < WordSlots / 2);
 
-    static constexpr size_t hash(quint64 prefix, size_t length) {
-        return size_t(((prefix ^ (quint64(length) << 58)) * 0x9E3779B97F4A7C15ull) >> 55);
-    }
-
-    static constexpr bool matches(const Slot& slot, quint64 prefix, std::string_view name) {
-        if (slot.prefix != prefix) {
+    static constexpr bool matches(const WordSlot& slot, quint64 prefix, std::string_view name) {
+        if (slot.prefix != prefix || slot.length != name.size()) {
             return false;
         }
         const std::string_view known = kWords[size_t(slot.index)].name;
-        if (known.size() != name.size()) {
-            return false;
-        }
         for (size_t i = 8; i < name.size(); ++i) {
             if (known[i] != name[i]) {
                 return false;
@@ -258,28 +248,17 @@ private:
         return true;
     }
 
-    std::array<Slot, Slots> m_slots{};
+    std::array<WordSlot, WordSlots> m_slots{};
 };
 
 constexpr WordTable kWordTable;
 
 } // namespace
 
+constinit const std::array<WordSlot, WordSlots> kWordSlots = kWordTable.table();
+
 const WordEntry* RtfControlWords::find(std::string_view name) {
     return kWordTable.find(name, namePrefix(name));
-}
-
-const WordEntry* RtfControlWords::find(std::string_view name, const char* end) {
-    quint64 prefix;
-    if (std::endian::native == std::endian::little && end - name.data() >= 8) {
-        std::memcpy(&prefix, name.data(), 8);
-        if (name.size() < 8) {
-            prefix &= (quint64(1) << (8 * name.size())) - 1;
-        }
-    } else {
-        prefix = namePrefix(name);
-    }
-    return kWordTable.find(name, prefix);
 }
 
 } // namespace penwick::rtf

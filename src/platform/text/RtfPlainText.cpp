@@ -2,11 +2,10 @@
 
 #include "platform/text/Rtf.h"
 #include "platform/text/RtfCodePages.h"
+#include "platform/text/RtfControlWords.h"
+#include "platform/text/RtfScanner.h"
 
 #include <QByteArrayView>
-
-#include <cctype>
-#include <cstring>
 
 namespace penwick {
 
@@ -57,6 +56,7 @@ bool isHiddenDestination(QByteArrayView word) {
 } // namespace
 
 std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
+    using rtf::RtfScanner;
     if (rtf.size() > maxBytes || !RtfReader::looksLikeRtf(rtf))
         return std::nullopt;
     QString out;
@@ -101,12 +101,13 @@ std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
         }
         if (c != '\\') {
             groupStart = false;
-            if (skipping > 0) {
-                --skipping;
-            } else if (shown()) {
-                pending += c;
-            }
-            ++p;
+            int kinds = 0;
+            const char* run = p;
+            p = RtfScanner::text(p, end, kinds);
+            const qsizetype skipped = std::min<qsizetype>(skipping, p - run);
+            skipping -= int(skipped);
+            if (shown())
+                pending.append(run + skipped, (p - run) - skipped);
             continue;
         }
         // A control word or symbol.
@@ -114,7 +115,7 @@ std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
         if (p >= end)
             break;
         const bool atGroupStart = std::exchange(groupStart, false);
-        if (!std::isalpha(static_cast<unsigned char>(*p))) {
+        if (!RtfScanner::isLetter(*p)) {
             const char symbol = *p++;
             if (symbol == '*' && atGroupStart) {
                 if (hiddenFrom == 0)
@@ -122,13 +123,13 @@ std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
                 continue;
             }
             if (symbol == '\'') {
-                if (end - p >= 2 && std::isxdigit(static_cast<unsigned char>(p[0])) &&
-                    std::isxdigit(static_cast<unsigned char>(p[1]))) {
-                    const char hex[3] = {p[0], p[1], 0};
+                if (end - p >= 2 && RtfScanner::hexValue(p[0]) >= 0 &&
+                    RtfScanner::hexValue(p[1]) >= 0) {
                     if (skipping > 0)
                         --skipping;
                     else if (shown())
-                        pending += char(std::strtol(hex, nullptr, 16));
+                        pending +=
+                            char(RtfScanner::hexValue(p[0]) * 16 + RtfScanner::hexValue(p[1]));
                     p += 2;
                 }
                 continue;
@@ -144,23 +145,11 @@ std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
                 out += QLatin1Char(symbol);
             continue;
         }
-        const char* wordStart = p;
-        while (p < end && std::isalpha(static_cast<unsigned char>(*p)))
-            ++p;
-        const QByteArrayView word(wordStart, p - wordStart);
-        bool hasParameter = false;
-        long parameter = 0;
-        if (p < end && (*p == '-' || std::isdigit(static_cast<unsigned char>(*p)))) {
-            const char* numberStart = p;
-            ++p;
-            while (p < end && std::isdigit(static_cast<unsigned char>(*p)) && p - numberStart < 11)
-                ++p;
-            parameter =
-                std::strtol(QByteArray(numberStart, p - numberStart).constData(), nullptr, 10);
-            hasParameter = true;
-        }
-        if (p < end && *p == ' ')
-            ++p;
+        rtf::ControlWord control;
+        p = RtfScanner::controlWord(p, end, control);
+        const QByteArrayView word(control.name.data(), qsizetype(control.name.size()));
+        const bool hasParameter = control.hasParameter;
+        const long parameter = control.parameter;
         if (word == "bin" && hasParameter && parameter > 0) {
             p += std::min<qint64>(parameter, end - p);
             continue;
@@ -186,38 +175,50 @@ std::optional<QString> rtfPlainText(const QByteArray& rtf, qsizetype maxBytes) {
             skipping = unicodeSkip;
             continue;
         }
-        if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row") {
+        const rtf::WordEntry* entry = rtf::RtfControlWords::find(control.name, end);
+        if (!entry) {
+            continue;
+        }
+        switch (entry->word) {
+        case rtf::Word::Paragraph: // \par, \row
+        case rtf::Word::PageBreak: // \page, \sect
+        case rtf::Word::LineBreak:
             flush();
             out += QLatin1Char('\n');
-        } else if (word == "tab" || word == "cell") {
+            break;
+        case rtf::Word::Tab: // \tab, \cell
             flush();
             out += QLatin1Char('\t');
-        } else if (word == "emdash" || word == "endash" || word == "bullet" || word == "lquote" ||
-                   word == "rquote" || word == "ldblquote" || word == "rdblquote") {
-            flush();
-            static const struct {
-                const char* name;
-                char16_t character;
-            } kSymbols[] = {{"emdash", 0x2014},   {"endash", 0x2013}, {"bullet", 0x2022},
-                            {"lquote", 0x2018},   {"rquote", 0x2019}, {"ldblquote", 0x201C},
-                            {"rdblquote", 0x201D}};
-            for (const auto& symbol : kSymbols) {
-                if (word == QByteArrayView(symbol.name))
-                    out += QChar(symbol.character);
+            break;
+        case rtf::Word::Special:
+            // Dashes, bullets and quotes; the spaces and joiners go unseen.
+            if (const char16_t shown[] = {0x2014, 0x2013, 0x2022, 0x2018, 0x2019, 0x201C, 0x201D};
+                std::find(std::begin(shown), std::end(shown), entry->argument) != std::end(shown)) {
+                flush();
+                out += QChar(char16_t(entry->argument));
             }
+            break;
+        default:
+            break;
         }
     }
     flush();
     // The words of a surrogate pair written as two \u are whole again; a lone half goes.
+    const auto surrogate =
+        std::find_if(out.cbegin(), out.cend(), [](QChar c) { return c.isSurrogate(); });
     QString valid;
-    valid.reserve(out.size());
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar ch = out.at(i);
-        if (ch.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
-            valid += ch;
-            valid += out.at(++i);
-        } else if (!ch.isSurrogate()) {
-            valid += ch;
+    if (surrogate == out.cend()) {
+        valid = std::move(out);
+    } else {
+        valid.reserve(out.size());
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const QChar ch = out.at(i);
+            if (ch.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+                valid += ch;
+                valid += out.at(++i);
+            } else if (!ch.isSurrogate()) {
+                valid += ch;
+            }
         }
     }
     while (valid.endsWith(QLatin1Char('\n')))

@@ -11,9 +11,12 @@
 #include <QSet>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,18 +53,23 @@ enum class SideText { None, Note, TextBox };
 struct CharState {
     int font = -1; // -1: the document's default font
     int halfPoints = 24;
-    bool bold = false;
-    bool italic = false;
     int underline = 0;
     int strikethrough = 0;
     int superscript = 0;
     int foreground = 0;
     int background = 0;
+    bool bold = false;
+    bool italic = false;
     bool hidden = false;
     bool caps = false;
 
-    friend bool operator==(const CharState&, const CharState&) = default;
+    // Compared for every piece of text: as one block of bytes, which it is.
+    friend bool operator==(const CharState& a, const CharState& b) {
+        return std::memcmp(&a, &b, sizeof(CharState)) == 0;
+    }
 };
+static_assert(std::has_unique_object_representations_v<CharState>,
+              "CharState compares as bytes: it must have no padding");
 
 // A \listlevel's \levelnfc values that matter here.
 constexpr int BulletFormat = 23;
@@ -94,6 +102,7 @@ struct Group {
     int field = -1;   // index into fields of the innermost field around this group
     int picture = -1; // index into pictures when this group is (inside) a picture
     QString link;
+    size_t linkHash = 0;       // linkHashOf(link), made once for the link
     bool starred = false;      // a \* introduced this group's destination
     bool pictureOwner = false; // this group's \pict made `picture`
     bool fieldOwner = false;   // this group's \field made `field`
@@ -113,14 +122,85 @@ struct DestinationText {
     qsizetype size() const { return text.size() + bytes.size(); }
     void flush(int codePage) {
         if (!bytes.isEmpty()) {
-            text += rtf::decode(bytes, codePage);
-            bytes.clear();
+            rtf::decodeAppend(bytes, codePage, text);
+            bytes.resize(0); // keeps its room
         }
+    }
+    // Empty, keeping the room of both.
+    void clear() {
+        text.resize(0);
+        bytes.resize(0);
     }
     QString take(int codePage) {
         flush(codePage);
         return std::exchange(text, QString());
     }
+};
+
+// Text read but not yet emitted. It grows a character or a run at a time and is emptied with
+// every piece emitted, so it is a plain buffer that keeps its room while the document is read.
+class TextBuffer {
+public:
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    operator QStringView() const { return QStringView(m_chars.data(), m_size); }
+
+    void append(QChar c) { *grow(1) = c.unicode(); }
+    void append(QStringView text) {
+        std::copy(text.utf16(), text.utf16() + text.size(), grow(text.size()));
+    }
+    void append(QLatin1StringView text) { appendLatin1(text.data(), text.size(), nullptr); }
+    // Bytes up to `readable` may be read: sixteen at a time, past the end of the text.
+    void appendLatin1(const char* in, qsizetype count, const char* readable) {
+        char16_t* out = grow(count, 16);
+#if defined(__SSE2__)
+        while (count > 0 && readable - in >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            const qsizetype step = std::min<qsizetype>(count, 16);
+            in += step;
+            out += step;
+            count -= step;
+        }
+#endif
+        for (qsizetype i = 0; i < count; ++i) {
+            out[i] = uchar(in[i]);
+        }
+    }
+    // Bytes of Windows-1252.
+    void appendWindows1252(QByteArrayView bytes) {
+        char16_t* out = grow(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            out[i] = rtf::kWindows1252[uchar(bytes[i])];
+        }
+    }
+    void truncate(qsizetype size) {
+        m_size = std::min(m_size, std::max<qsizetype>(size, 0));
+    }
+    void clear() {
+        m_size = 0;
+    }
+    // Drops the first `count` characters.
+    void removeFirst(qsizetype count) {
+        std::copy(m_chars.begin() + count, m_chars.begin() + m_size, m_chars.begin());
+        m_size -= count;
+    }
+
+private:
+    // Room for `count` more characters, counted in, and `spare` beyond them that may be
+    // written but are not counted; returns where they go.
+    char16_t* grow(qsizetype count, qsizetype spare = 0) {
+        if (qsizetype(m_chars.size()) - m_size < count + spare) {
+            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count + spare) + 64));
+        }
+        m_size += count;
+        return m_chars.data() + m_size - count;
+    }
+
+    std::vector<char16_t> m_chars;
+    qsizetype m_size = 0;
 };
 
 constexpr int SymbolCharset = 2;
@@ -182,15 +262,17 @@ struct Picture {
 struct AttributeKey {
     CharState chars;
     QString link;
+    size_t linkHash = 0; // linkHashOf(link)
 
     friend bool operator==(const AttributeKey&, const AttributeKey&) = default;
 };
 
 bool sameString(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.isEmpty() || a == b);
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData() || a == b);
 }
 
-size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
+// `linkHash` is qHash(link) of the state's link, 0 for none.
+size_t attributeHash(const CharState& c, size_t linkHash, size_t seed = 0) {
     // Four independent products of two fields each.
     const auto pair = [](int a, int b) { return quint64(quint32(a)) << 32 | quint32(b); };
     const int flags = (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.hidden ? 4 : 0) |
@@ -200,11 +282,15 @@ size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
                 pair(c.foreground, c.background) * 0x165667B19E3779F9ull ^
                 quint64(quint32(flags)) * 0x27D4EB2F165667C5ull;
     h ^= h >> 29;
-    return size_t(link.isEmpty() ? h : h ^ qHash(link));
+    return size_t(h ^ linkHash);
+}
+
+size_t linkHashOf(const QString& link) {
+    return link.isEmpty() ? 0 : qHash(link);
 }
 
 size_t qHash(const AttributeKey& key, size_t seed = 0) {
-    return attributeHash(key.chars, key.link, seed);
+    return attributeHash(key.chars, key.linkHash, seed);
 }
 
 class Parser {
@@ -225,12 +311,14 @@ private:
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
     void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
+    bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
     void numberingWord(const WordEntry& entry, int parameter);
     void appendReferencedAttachment(int index);
     static QString hyperlinkTarget(QStringView instruction);
+    const std::pair<QString, size_t>& linkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
@@ -242,6 +330,9 @@ private:
     void emitPiece(QStringView text);
     void emitCharacter(QChar c);
     bool textWaits();
+    bool decodesAtOnce();
+    void startTextFromBytes();
+    void undecodeTextFromBytes();
     bool defersCharacter(QChar c);
     void append(QStringView text, const TextAttributes& attributes);
     void decodeBytes();
@@ -255,11 +346,13 @@ private:
     void closeSideText(SideText kind);
     void finishPicture(const Picture& picture);
     const TextAttributes& currentAttributes();
-    const TextAttributes& attributesFor(const CharState& chars, const QString& link);
+    const TextAttributes& attributesFor(const CharState& chars, const QString& link,
+                                        size_t linkHash);
     void forgetAttributes();
     const FontEntry* fontOf(const CharState& chars) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
+    bool readsAsWindows1252() const;
     bool consumeSkip();
     bool paragraphStarted() const { return m_output.text.length() > m_output.paragraphStart; }
     void setDestination(Destination destination) { top().destination = destination; }
@@ -282,7 +375,30 @@ private:
     DestinationText m_fontName;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    std::vector<DestinationText> m_fieldInstructions;
+    // The instructions of the fields open, innermost last. Fields nest like groups, and a
+    // document has many after one another: a closed field's buffers wait for the next.
+    class FieldInstructions {
+    public:
+        DestinationText& operator[](int index) { return m_items[size_t(index)]; }
+        int push() {
+            if (m_count == m_items.size()) {
+                m_items.emplace_back();
+            } else {
+                m_items[m_count].clear();
+            }
+            return int(m_count++);
+        }
+        void dropLast(int index) {
+            if (size_t(index) + 1 == m_count) {
+                --m_count;
+            }
+        }
+
+    private:
+        std::vector<DestinationText> m_items;
+        size_t m_count = 0;
+    };
+    FieldInstructions m_fieldInstructions;
     std::vector<Picture> m_pictures;
     std::vector<ListDefinition> m_lists;
     std::map<int, int> m_listOverrides; // \ls → \listid
@@ -302,25 +418,45 @@ private:
         AttributeKey key;
         const TextAttributes* attributes = nullptr;
     };
-    std::array<RecentAttributes, 16> m_recentAttributes;
+    std::array<RecentAttributes, 64> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
+    RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
     // The font entry of the font number looked up last; entries are never removed, so it
     // stays valid while no entry is added.
     mutable int m_fontLookupNumber = -1;
     mutable size_t m_fontLookupCount = 0;
     mutable const FontEntry* m_fontLookup = nullptr;
+    // What readsAsWindows1252() found last (-1: nothing yet), and what it found it for.
+    mutable int m_windows1252 = -1;
+    mutable int m_windows1252FontPage = 0;
+    mutable int m_windows1252Charset = 0;
+    mutable int m_windows1252Document = 0;
     // Text of the body read but not yet emitted, as one piece: the characters that come one
     // by one (\u, \tab, …) and the bytes decoded before them. Only text that emits alike
     // whether in pieces or whole waits here (no paragraph ends, no capitals, not hidden), and
     // every change of what emitting it depends on emits it first.
-    QString m_pendingText;
+    TextBuffer m_pendingText;
+    // Where the text decoded at once from bytes starts in m_pendingText (-1: none). It is text
+    // that would wait in m_pendingBytes, and waits as they would, only decoded already.
+    qsizetype m_textFromBytes = -1;
     quint64 m_paragraphStamps = 0;
+    // The targets of the field instructions met so far: a document links to few places,
+    // each often, and one string for each keeps comparing link states a pointer check.
+    QHash<QString, std::pair<QString, size_t>> m_linkTargets;
 };
 
 // `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
 QString validUtf16(QString text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const unitsEnd = units + text.size();
+    while (units < unitsEnd && (*units & 0xF800) != 0xD800) {
+        ++units;
+    }
+    if (units == unitsEnd) {
+        return text; // no surrogates at all, the common case
+    }
     const QChar* chars = text.constData(); // no copy unless a half needs replacing
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = units - reinterpret_cast<const char16_t*>(chars); i < text.size(); ++i) {
         if (chars[i].isHighSurrogate() && i + 1 < text.size() && chars[i + 1].isLowSurrogate()) {
             ++i;
         } else if (chars[i].isSurrogate()) {
@@ -369,6 +505,14 @@ std::optional<AttributedText> Parser::run(QString* error) {
     }
     if (!RtfReader::looksLikeRtf(m_input)) {
         return failed(QStringLiteral("The data is not an RTF document."));
+    }
+    // The body's text gets its room at once: grown piece by piece it is moved again and
+    // again, through memory freshly mapped each time. Half the document's bytes is about what
+    // formatted text takes; the cap bounds what a document of pictures leaves unused.
+    {
+        QString room;
+        room.reserve(std::min<qsizetype>(m_input.size() / 2, 1 << 20));
+        m_output.text = AttributedText(room); // the text's one reference once `room` goes
     }
     const char* p = m_input.constData();
     const char* const end = p + m_input.size();
@@ -448,7 +592,17 @@ const char* Parser::control(const char* p, const char* end) {
     if (word.name == "bin" && word.hasParameter) {
         return p + binaryData(p, end, word.parameter);
     }
-    controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+    if (word.name.size() == 1 && word.name[0] == 'u' && !m_nextIsStarred &&
+        top().destination == Destination::Text) {
+        unicodeCharacter(word.parameter); // the most common word of non-Latin text
+    } else {
+        controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+    }
+    // A \u's fallback is mostly one character: skipped here, not read as a run of text.
+    if (m_skipRemaining > 0 && p < end && !(kByteKind[uchar(*p)] & rtf::EndsText)) {
+        --m_skipRemaining;
+        ++p;
+    }
     return p;
 }
 
@@ -481,13 +635,18 @@ bool Parser::pushGroup() {
     if (int(m_groups.size()) >= m_options.limits.maxGroupDepth) {
         return fail(QStringLiteral("The RTF document nests groups too deeply."));
     }
-    Group group = m_groups.empty() ? Group{} : m_groups.back();
+    if (m_groups.empty()) {
+        m_groups.reserve(size_t(std::clamp(m_options.limits.maxGroupDepth, 1, 1024)));
+        m_groups.emplace_back();
+        return true;
+    }
+    m_groups.push_back(m_groups.back()); // copied before the vector grows, when it does
+    Group& group = m_groups.back();
     group.starred = false;
     group.pictureOwner = false;
     group.fieldOwner = false;
     group.dropNextAttachmentMark = false;
     group.side = SideText::None;
-    m_groups.push_back(std::move(group));
     return true;
 }
 
@@ -506,26 +665,30 @@ void Parser::popGroup() {
     if (top().side != SideText::None) {
         closeSideText(top().side);
     }
-    const Group closed = std::move(m_groups.back());
+    const Group& closed = m_groups.back();
+    const bool closedFontTable = closed.destination == Destination::FontTable;
+    const int closedPicture = closed.pictureOwner ? closed.picture : -1;
+    const int closedField = closed.fieldOwner ? closed.field : -1;
+    const bool dropNextAttachmentMark = closed.dropNextAttachmentMark;
     m_groups.pop_back();
-    if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
+    if (closedFontTable && m_fontName.size() > 0) {
         finishFontName(); // a font entry whose ";" is missing still names its font
     }
     // Fields and pictures nest like the groups that make them: each is dropped with its
     // group, so what they hold stays bounded by the depth, not the length, of the document.
-    if (closed.pictureOwner) {
-        finishPicture(m_pictures[closed.picture]);
-        m_pictures[closed.picture].data = QByteArray(); // the attachment holds its own copy
-        dropLast(m_pictures, closed.picture);
+    if (closedPicture >= 0) {
+        finishPicture(m_pictures[closedPicture]);
+        m_pictures[closedPicture].data = QByteArray(); // the attachment holds its own copy
+        dropLast(m_pictures, closedPicture);
     }
-    if (closed.fieldOwner) {
-        dropLast(m_fieldInstructions, closed.field);
+    if (closedField >= 0) {
+        m_fieldInstructions.dropLast(closedField);
     }
     if (m_groups.empty()) {
         m_done = true;
         return;
     }
-    if (closed.dropNextAttachmentMark) {
+    if (dropNextAttachmentMark) {
         top().dropNextAttachmentMark = true;
     }
 }
@@ -549,6 +712,22 @@ int Parser::codePage() const {
     return rtf::codePageForCharset(font ? font->charset : 0, m_documentCodePage);
 }
 
+// Whether codePage() reads as Windows-1252, asked for every \'hh of body text: the answer is
+// kept for the page of the charset and document page it was found for.
+bool Parser::readsAsWindows1252() const {
+    const FontEntry* font = currentFont();
+    const int fontPage = font ? font->codePage : 0;
+    const int charset = font ? font->charset : 0;
+    if (fontPage != m_windows1252FontPage || charset != m_windows1252Charset ||
+        m_documentCodePage != m_windows1252Document || m_windows1252 < 0) {
+        m_windows1252FontPage = fontPage;
+        m_windows1252Charset = charset;
+        m_windows1252Document = m_documentCodePage;
+        m_windows1252 = rtf::isWindows1252(codePage()) ? 1 : 0;
+    }
+    return m_windows1252 == 1;
+}
+
 void Parser::textByte(char byte) {
     Group& group = top();
     switch (group.destination) {
@@ -562,6 +741,13 @@ void Parser::textByte(char byte) {
         [[fallthrough]];
     case Destination::ListLabel:
         if (!group.chars.hidden) {
+            if (!(kByteKind[uchar(byte)] & rtf::Control) &&
+                rtf::kWindows1252[uchar(byte)] != QChar::ReplacementCharacter && decodesAtOnce() &&
+                readsAsWindows1252()) {
+                startTextFromBytes();
+                m_pendingText.append(QChar(rtf::kWindows1252[uchar(byte)]));
+                return;
+            }
             m_pendingBytes += byte;
             m_pendingKinds |= kByteKind[uchar(byte)];
         }
@@ -640,13 +826,19 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
         [[fallthrough]];
     case Destination::ListLabel:
         if (!group.chars.hidden) {
+            if (!(kinds & (rtf::NonAscii | rtf::Control)) && decodesAtOnce()) {
+                // ASCII reads the same in every page.
+                startTextFromBytes();
+                m_pendingText.appendLatin1(p, end - p, m_input.constData() + m_input.size());
+                return;
+            }
             m_pendingBytes.append(p, size_t(end - p));
             m_pendingKinds |= kinds;
         }
         return;
     case Destination::FieldInstruction:
         if (group.field >= 0) {
-            DestinationText& instruction = m_fieldInstructions[size_t(group.field)];
+            DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
             if (room > 0) {
                 instruction.bytes.append(p, std::min<qsizetype>(room, end - p));
@@ -715,11 +907,13 @@ bool isParagraphEnd(QChar c) {
 // Decodes the pending bytes in the font in force. What can wait joins the pending text;
 // anything else is emitted at once, after the text pending before it.
 void Parser::decodeBytes() {
+    // Text decoded at once is plain text that waits: it stays pending.
+    const qsizetype at = m_textFromBytes >= 0 ? m_textFromBytes : m_pendingText.size();
+    m_textFromBytes = -1;
     if (m_pendingBytes.empty()) {
         return;
     }
     const QByteArrayView bytes(m_pendingBytes.data(), qsizetype(m_pendingBytes.size()));
-    const qsizetype at = m_pendingText.size();
     bool nonAscii = m_pendingKinds & rtf::NonAscii;
     if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
         m_pendingText.append(rtf::decodeSymbolFont(bytes, font->name, codePage()));
@@ -727,7 +921,11 @@ void Parser::decodeBytes() {
         m_pendingText.append(QLatin1StringView(bytes)); // ASCII reads the same in every page
     } else {
         const int page = codePage();
-        rtf::decodeAppend(bytes, page, m_pendingText);
+        if (rtf::isWindows1252(page)) {
+            m_pendingText.appendWindows1252(bytes);
+        } else {
+            m_pendingText.append(rtf::decode(bytes, page));
+        }
         // Windows-1252 has no paragraph ends beyond the control bytes.
         nonAscii = !rtf::isWindows1252(page);
     }
@@ -753,6 +951,17 @@ bool Parser::textWaits() {
     return group.destination == Destination::Text && !group.chars.hidden && !group.chars.caps;
 }
 
+// Whether text bytes read now can join the pending text at once, as decodeBytes() would put
+// them there: body text that waits, with no bytes before it waiting for the rest of their
+// character, in a font that is no symbol font (whose bytes are glyph numbers).
+bool Parser::decodesAtOnce() {
+    if (!m_pendingBytes.empty() || !textWaits()) {
+        return false;
+    }
+    const FontEntry* font = currentFont();
+    return !font || font->charset != SymbolCharset;
+}
+
 // Adds `c` to the pending text when it can wait there; otherwise emits the pending text, so
 // that `c` can follow it, and returns false.
 bool Parser::defersCharacter(QChar c) {
@@ -767,15 +976,54 @@ bool Parser::defersCharacter(QChar c) {
 
 // Pending text is body text without paragraph ends, read in the state still in force: no
 // check of emitText would stop it.
+// Text decoded at once from bytes stays: it is emitted when the bytes would have been decoded.
 void Parser::flushText() {
+    if (m_textFromBytes >= 0) {
+        if (m_textFromBytes > 0) {
+            emitPiece(QStringView(m_pendingText).left(m_textFromBytes));
+            m_pendingText.removeFirst(m_textFromBytes);
+            m_textFromBytes = 0;
+        }
+        return;
+    }
     if (m_pendingText.isEmpty()) {
         return;
     }
     emitPiece(m_pendingText);
-    m_pendingText.resize(0);
+    m_pendingText.clear();
+}
+
+// The page or default font the bytes decode in is about to change, which would decode bytes
+// still waiting in the new one: the text decoded at once goes back to the bytes it came from.
+// Each of its characters came from one byte (ASCII, or Windows-1252 without U+FFFD).
+void Parser::undecodeTextFromBytes() {
+    if (m_textFromBytes < 0) {
+        return;
+    }
+    std::string bytes;
+    for (const QChar c : QStringView(m_pendingText).mid(m_textFromBytes)) {
+        const auto byte =
+            std::find(rtf::kWindows1252.begin(), rtf::kWindows1252.end(), c.unicode());
+        bytes += char(byte - rtf::kWindows1252.begin());
+        m_pendingKinds |= kByteKind[uchar(bytes.back())];
+    }
+    m_pendingBytes.insert(0, bytes);
+    m_pendingText.truncate(m_textFromBytes);
+    m_textFromBytes = -1;
+}
+
+// Bytes about to be decoded into the pending text at once, in place of m_pendingBytes.
+void Parser::startTextFromBytes() {
+    if (m_textFromBytes < 0) {
+        m_textFromBytes = m_pendingText.size();
+    }
 }
 
 void Parser::flushBytes() {
+    if (m_pendingBytes.empty() && m_pendingText.isEmpty()) {
+        m_textFromBytes = -1; // as decodeBytes() would
+        return;
+    }
     decodeBytes();
     flushText();
 }
@@ -805,16 +1053,21 @@ const TextAttributes& Parser::currentAttributes() {
     if (matches(m_lastAttributes)) {
         return *m_lastAttributes->attributes;
     }
-    const size_t hash = attributeHash(group.chars, group.link);
+    if (matches(m_previousAttributes)) { // text mostly comes back to the state before
+        std::swap(m_lastAttributes, m_previousAttributes);
+        return *m_lastAttributes->attributes;
+    }
+    const size_t hash = attributeHash(group.chars, group.linkHash);
     RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
     if (recent.hash != hash || !matches(&recent)) {
         // No attributes are referred to here but the recent ones, which are forgotten too.
         if (m_attributeStore.size() >= 4096) {
             forgetAttributes();
         }
-        const TextAttributes& attributes = attributesFor(group.chars, group.link);
-        recent = {hash, {group.chars, group.link}, &attributes};
+        const TextAttributes& attributes = attributesFor(group.chars, group.link, group.linkHash);
+        recent = {hash, {group.chars, group.link, group.linkHash}, &attributes};
     }
+    m_previousAttributes = m_lastAttributes;
     m_lastAttributes = &recent;
     return *recent.attributes;
 }
@@ -825,10 +1078,12 @@ void Parser::forgetAttributes() {
     m_attributeStore.clear();
     m_recentAttributes.fill({});
     m_lastAttributes = nullptr;
+    m_previousAttributes = nullptr;
 }
 
-const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link) {
-    AttributeKey key{chars, link};
+const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link,
+                                            size_t linkHash) {
+    AttributeKey key{chars, link, linkHash};
     if (const auto known = m_attributeIndex.constFind(key); known != m_attributeIndex.cend()) {
         return m_attributeStore[size_t(*known)];
     }
@@ -998,7 +1253,7 @@ void Parser::startListItem() {
     const QString labelText = label.text.trimmed();
     if (!item) {
         if (!labelText.isEmpty()) { // the words of a label without a list stay
-            out.text.append(label.text, attributesFor(label.chars, {}));
+            out.text.append(label.text, attributesFor(label.chars, {}, 0));
         }
         if (counter < 0) {
             m_listNumbers.erase(-1);
@@ -1067,7 +1322,7 @@ void Parser::startListItem() {
     if (const FontEntry* font = fontOf(chars); font && font->charset == SymbolCharset) {
         chars.font = top().chars.font;
     }
-    out.text.append(marker, attributesFor(chars, {}));
+    out.text.append(marker, attributesFor(chars, {}, 0));
     out.item = ListItem{level, bullet};
 }
 
@@ -1122,6 +1377,7 @@ void Parser::openSideText(SideText kind) {
     group.destination = Destination::Text;
     changeParagraph(group) = ParagraphState{};
     group.link.clear();
+    group.linkHash = 0;
     group.inNote = group.inNote || kind == SideText::Note;
 }
 
@@ -1220,6 +1476,17 @@ void Parser::controlSymbol(char symbol) {
 void Parser::controlWord(const WordEntry* entry, bool hasParameter, int parameter) {
     const bool starred = m_nextIsStarred;
     m_nextIsStarred = false;
+    // Most words of body text are characters or character properties: they go straight there,
+    // as they would through the checks below.
+    if (entry && !starred && top().destination == Destination::Text) {
+        if (entry->word == Word::Unicode) {
+            unicodeCharacter(parameter);
+            return;
+        }
+        if (m_skipRemaining == 0 && characterWord(*entry, hasParameter, parameter)) {
+            return;
+        }
+    }
     if (top().destination == Destination::Skip) {
         return;
     }
@@ -1264,10 +1531,6 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         return;
     }
     const int value = hasParameter ? parameter : 1;
-    const auto characters = [&](auto change) {
-        flushBytes();
-        change(top().chars);
-    };
     const auto destination = [&](Destination d) {
         flushBytes();
         top().destination = d;
@@ -1292,17 +1555,16 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
             instruction.flush(codePage());
-            top().link = hyperlinkTarget(validUtf16(instruction.text));
+            std::tie(top().link, top().linkHash) = linkTarget(instruction.text);
         }
         top().destination = Destination::Text;
         return;
     case Word::Field:
         flushBytes();
         if (top().fieldOwner) {
-            m_fieldInstructions[top().field] = {};
+            m_fieldInstructions[top().field].clear();
         } else {
-            m_fieldInstructions.emplace_back();
-            top().field = int(m_fieldInstructions.size()) - 1;
+            top().field = m_fieldInstructions.push();
             top().fieldOwner = true;
         }
         return;
@@ -1442,7 +1704,14 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         changeParagraph(top());
         break;
     case Word::DefaultFont:
+        undecodeTextFromBytes();
         flushText();
+        break;
+    case Word::AnsiCodePage:
+    case Word::Mac:
+    case Word::Pc:
+    case Word::Pca:
+        undecodeTextFromBytes();
         break;
     default:
         break;
@@ -1499,56 +1768,6 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
     case Word::ListLevelNumber:
         paragraph.listLevel = std::clamp(parameter, 0, 8);
         break;
-    case Word::Plain:
-        characters([](CharState& c) { c = CharState{}; });
-        break;
-    case Word::Font:
-        break; // "f" is FontNumber
-    case Word::FontNumber:
-        characters([&](CharState& c) { c.font = parameter; });
-        break;
-    case Word::FontSize:
-        characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
-        break;
-    case Word::Bold:
-        characters([&](CharState& c) { c.bold = value != 0; });
-        break;
-    case Word::Italic:
-        characters([&](CharState& c) { c.italic = value != 0; });
-        break;
-    case Word::Underline:
-        characters([&](CharState& c) { c.underline = value != 0 ? entry->argument : 0; });
-        break;
-    case Word::UnderlineNone:
-        characters([](CharState& c) { c.underline = 0; });
-        break;
-    case Word::Strike:
-        characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
-        break;
-    case Word::StrikeDouble:
-        characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
-        break;
-    case Word::Superscript:
-        characters([](CharState& c) { c.superscript = 1; });
-        break;
-    case Word::Subscript:
-        characters([](CharState& c) { c.superscript = -1; });
-        break;
-    case Word::NoSuperSub:
-        characters([](CharState& c) { c.superscript = 0; });
-        break;
-    case Word::Foreground:
-        characters([&](CharState& c) { c.foreground = parameter; });
-        break;
-    case Word::Background:
-        characters([&](CharState& c) { c.background = parameter; });
-        break;
-    case Word::Hidden:
-        characters([&](CharState& c) { c.hidden = value != 0; });
-        break;
-    case Word::Caps:
-        characters([&](CharState& c) { c.caps = value != 0; });
-        break;
     case Word::ParagraphDefault:
         paragraph = ParagraphState{};
         break;
@@ -1593,7 +1812,71 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         paragraph.pendingTab = TabStop::Left;
         break;
     default:
+        characterWord(*entry, hasParameter, parameter);
         break;
+    }
+}
+
+// A word that sets a character property of the group; false for other words.
+bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parameter) {
+    const int value = hasParameter ? parameter : 1;
+    const auto characters = [&](auto change) {
+        flushBytes();
+        change(top().chars);
+    };
+    switch (entry.word) {
+    case Word::Plain:
+        characters([](CharState& c) { c = CharState{}; });
+        return true;
+    case Word::Font:
+        return true; // "f" is FontNumber
+    case Word::FontNumber:
+        characters([&](CharState& c) { c.font = parameter; });
+        return true;
+    case Word::FontSize:
+        characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
+        return true;
+    case Word::Bold:
+        characters([&](CharState& c) { c.bold = value != 0; });
+        return true;
+    case Word::Italic:
+        characters([&](CharState& c) { c.italic = value != 0; });
+        return true;
+    case Word::Underline:
+        characters([&](CharState& c) { c.underline = value != 0 ? entry.argument : 0; });
+        return true;
+    case Word::UnderlineNone:
+        characters([](CharState& c) { c.underline = 0; });
+        return true;
+    case Word::Strike:
+        characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
+        return true;
+    case Word::StrikeDouble:
+        characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
+        return true;
+    case Word::Superscript:
+        characters([](CharState& c) { c.superscript = 1; });
+        return true;
+    case Word::Subscript:
+        characters([](CharState& c) { c.superscript = -1; });
+        return true;
+    case Word::NoSuperSub:
+        characters([](CharState& c) { c.superscript = 0; });
+        return true;
+    case Word::Foreground:
+        characters([&](CharState& c) { c.foreground = parameter; });
+        return true;
+    case Word::Background:
+        characters([&](CharState& c) { c.background = parameter; });
+        return true;
+    case Word::Hidden:
+        characters([&](CharState& c) { c.hidden = value != 0; });
+        return true;
+    case Word::Caps:
+        characters([&](CharState& c) { c.caps = value != 0; });
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1798,6 +2081,20 @@ void Parser::pictureWord(Word word, int parameter) {
     default:
         break;
     }
+}
+
+// The target of a field instruction (see hyperlinkTarget), empty for other fields.
+// With the target comes its linkHashOf().
+const std::pair<QString, size_t>& Parser::linkTarget(const QString& instruction) {
+    if (const auto known = m_linkTargets.constFind(instruction); known != m_linkTargets.cend()) {
+        return *known;
+    }
+    if (m_linkTargets.size() >= 4096) {
+        m_linkTargets.clear();
+    }
+    QString target = hyperlinkTarget(validUtf16(instruction));
+    const size_t hash = linkHashOf(target);
+    return *m_linkTargets.insert(instruction, {std::move(target), hash});
 }
 
 // The target of a HYPERLINK field: its address, with a \l bookmark as the fragment (Word's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -100,6 +101,42 @@ public:
     // runs for every control word, and left to itself the compiler calls it out of line.
     Q_ALWAYS_INLINE static const char* controlWord(const char* p, const char* end,
                                                    ControlWord& word) {
+#if defined(__SSE2__)
+        // Mostly the whole word, its name, parameter and the space after it, lies within the
+        // next 16 bytes: it is read from one load, with no loop for its letters or digits.
+        if (end - p >= 16) {
+            // Every mask from the one load, so nothing waits for a byte read at an offset
+            // found only after the name's length is.
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+            const unsigned digits = inRange(bytes, '0', 10);
+            const unsigned minus =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'))));
+            const unsigned spaces =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+            const int length = std::countr_one(letters);
+            const bool negative = (minus >> length) & (digits >> (length + 1)) & 1;
+            const int at = length + (negative ? 1 : 0);
+            const int count = std::countr_one(digits >> at);
+            if (length < 15 && at + count < 16) {
+                word.name = std::string_view(p, size_t(length));
+                qint64 value = 0;
+                if (count <= 8 && end - (p + at) >= 8 &&
+                    std::endian::native == std::endian::little) {
+                    value = eightDigits(p + at, count);
+                } else {
+                    for (int i = 0; i < count && i < 10; ++i) {
+                        value = value * 10 + (p[at + i] - '0');
+                    }
+                }
+                word.hasParameter = count > 0;
+                constexpr qint64 limit = 1 << 30;
+                word.parameter = int(std::clamp<qint64>(negative ? -value : value, -limit, limit));
+                const int stop = at + count;
+                return p + stop + int((spaces >> stop) & 1);
+            }
+        }
+#endif
         const char* start = p;
         const char* const nameLimit = end - p > 32 ? p + 32 : end;
         p += leadingLetters(p, end);
@@ -134,6 +171,23 @@ public:
     }
 
 private:
+    // The value of the `count` (at most eight) digits at `p`, eight bytes of which may be read:
+    // the digits become the low places of one 64-bit number, whose places are summed in
+    // pairs, then fours, then the eight, with no loop over them.
+    static qint64 eightDigits(const char* p, int count) {
+        if (count == 0) {
+            return 0;
+        }
+        quint64 places;
+        std::memcpy(&places, p, 8);
+        places -= 0x3030303030303030ull; // each digit's byte its value (the rest is dropped)
+        places <<= 8 * (8 - count);      // the first digit in the byte of the highest place
+        places = (places * 10 + (places >> 8)) & 0x00FF00FF00FF00FFull;
+        places = (places * 100 + (places >> 16)) & 0x0000FFFF0000FFFFull;
+        places = (places * 10000 + (places >> 32)) & 0x00000000FFFFFFFFull;
+        return qint64(places);
+    }
+
     // How many of the bytes from `p` are letters, or digits; counts to 16 at most, and to none
     // where the bytes left are fewer (the caller goes on byte by byte).
 #if defined(__SSE2__)

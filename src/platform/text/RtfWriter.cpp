@@ -93,13 +93,42 @@ private:
     char* m_end = nullptr;
 };
 
-// Keys made from the TextKey constants share their characters, so most keys match at a glance.
-bool isKey(const QString& key, const QString& known) {
-    return (key.constData() == known.constData() && key.size() == known.size()) || key == known;
+// The keys a run's properties are written from.
+enum class Key {
+    Font,
+    Foreground,
+    Background,
+    Underline,
+    Strikethrough,
+    Superscript,
+    Link,
+    Attachment,
+    ParagraphStyle,
+    Other
+};
+
+// Keys made from the TextKey constants share their characters, so most keys are known by
+// their address; the rest by their characters.
+Key keyOf(const QString& key) {
+    static const std::array<const QString*, 9> known = {
+        &TextKey::Font,           &TextKey::ForegroundColor,    &TextKey::BackgroundColor,
+        &TextKey::UnderlineStyle, &TextKey::StrikethroughStyle, &TextKey::Superscript,
+        &TextKey::Link,           &TextKey::Attachment,         &TextKey::ParagraphStyle};
+    for (size_t i = 0; i < known.size(); ++i) {
+        if (key.constData() == known[i]->constData() && key.size() == known[i]->size()) {
+            return Key(i);
+        }
+    }
+    for (size_t i = 0; i < known.size(); ++i) {
+        if (key == *known[i]) {
+            return Key(i);
+        }
+    }
+    return Key::Other;
 }
 
-// The attributes a run's character properties are written from, found in one pass over its
-// attributes (the pointers point into them).
+// What a run's properties are written from, found in one pass over its attributes (the
+// pointers point into them).
 struct CharacterFormat {
     const TextFont* font = nullptr;
     int underline = 0;
@@ -109,6 +138,8 @@ struct CharacterFormat {
     const QColor* background = nullptr;
     const QVariant* link = nullptr;
     const TextAttachment* attachment = nullptr;
+    bool hasAttachmentKey = false; // whatever its value
+    const ParagraphStyle* paragraphStyle = nullptr;
 };
 
 template <typename T> const T* typed(const QVariant& value) {
@@ -117,6 +148,9 @@ template <typename T> const T* typed(const QVariant& value) {
 }
 
 int intOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<int>()) {
+        return *static_cast<const int*>(value.constData());
+    }
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok ? number : 0;
@@ -125,23 +159,37 @@ int intOf(const QVariant& value) {
 CharacterFormat characterFormat(const TextAttributes& attributes) {
     CharacterFormat format;
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        const QString& key = it.key();
-        if (isKey(key, TextKey::Font)) {
+        switch (keyOf(it.key())) {
+        case Key::Font:
             format.font = typed<TextFont>(*it);
-        } else if (isKey(key, TextKey::ForegroundColor)) {
+            break;
+        case Key::Foreground:
             format.foreground = typed<QColor>(*it);
-        } else if (isKey(key, TextKey::BackgroundColor)) {
+            break;
+        case Key::Background:
             format.background = typed<QColor>(*it);
-        } else if (isKey(key, TextKey::UnderlineStyle)) {
+            break;
+        case Key::Underline:
             format.underline = intOf(*it);
-        } else if (isKey(key, TextKey::StrikethroughStyle)) {
+            break;
+        case Key::Strikethrough:
             format.strikethrough = intOf(*it);
-        } else if (isKey(key, TextKey::Superscript)) {
+            break;
+        case Key::Superscript:
             format.superscript = intOf(*it);
-        } else if (isKey(key, TextKey::Link)) {
+            break;
+        case Key::Link:
             format.link = &*it;
-        } else if (isKey(key, TextKey::Attachment)) {
+            break;
+        case Key::Attachment:
             format.attachment = typed<TextAttachment>(*it);
+            format.hasAttachmentKey = true;
+            break;
+        case Key::ParagraphStyle:
+            format.paragraphStyle = typed<ParagraphStyle>(*it);
+            break;
+        case Key::Other:
+            break;
         }
     }
     return format;
@@ -210,6 +258,25 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
     return table;
 }();
 
+// A run of the text and what its properties are written from, resolved once for the tables
+// and the writing alike.
+struct RunFormat {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    const TextAttributes* attributes = nullptr; // the text's own
+    CharacterFormat format;
+    int font = 0;       // in the font table
+    int foreground = 0; // in the colour table, when the format has one
+    int background = 0;
+    int link = -1; // into Writer::m_links; -1 for none
+};
+
+// A link target as it is written: its text, and the bytes that open its field.
+struct LinkTarget {
+    QString text;
+    QByteArray opening;
+};
+
 class Writer {
 public:
     Writer(const AttributedText& text, const RtfWriter::Options& options,
@@ -221,25 +288,41 @@ public:
 
 private:
     TextRange paragraphAt(qsizetype position) const;
-    void collectTables();
+    void collectRuns();
     void collectLists();
     void writeListTables();
     int fontIndex(const TextFont* font);
-    int colorIndex(const QColor& color) const;
+    int colorIndex(const QColor& color);
+    int linkIndex(const QVariant* link);
+    const RunFormat& runAt(qsizetype position) const;
     void writeHeader();
     void writeParagraph(TextRange paragraph, int paragraphIndex);
-    void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
-    void writeCharacterProperties(const TextAttributes& attributes, const CharacterFormat& format);
-    void writeRun(QStringView chars, const TextAttributes& attributes,
-                  const CharacterFormat& format);
+    void writeParagraphProperties(const ParagraphStyle* style);
+    // `attributes` must outlive the properties' use as m_written.
+    void writeCharacterProperties(const TextAttributes& attributes, const CharacterFormat& format,
+                                  int font, int foreground, int background);
+    void writeCharacterProperties(const TextAttributes& attributes);
+    void writeRun(QStringView chars, const RunFormat& run);
     void writeRunText(QStringView text);
     void writeAttachment(const TextAttachment& attachment);
-    void openLink(const QString& link);
+    void openLink(int link);
     void closeLink();
     void escapedAscii(const QString& text);
-    void word(std::string_view name) {
-        m_out += '\\';
-        m_out += name;
+    void escapedAscii(const QString& text, QByteArray& out);
+    // A control word, written with one check for room.
+    template <size_t N> void word(const char (&name)[N]) {
+        m_out.reserve(N);
+        char* out = m_out.cursor();
+        *out = '\\';
+        std::memcpy(out + 1, name, N - 1);
+        m_out.advance(out + N);
+    }
+    template <size_t N> void word(const char (&name)[N], qint64 parameter) {
+        m_out.reserve(N + 20);
+        char* out = m_out.cursor();
+        *out = '\\';
+        std::memcpy(out + 1, name, N - 1);
+        m_out.advance(RtfBytes::writeNumber(out + N, parameter));
     }
     void word(std::string_view name, qint64 parameter) {
         m_out += '\\';
@@ -251,6 +334,8 @@ private:
     const RtfWriter::Options& m_options;
     QList<TextAttachment>* m_referenced;
     RtfBytes m_out;
+    std::vector<RunFormat> m_runs;
+    mutable size_t m_lastRun = 0;      // the run runAt() found last
     QList<FontKey> m_fonts;            // the font table, in order
     QHash<FontKey, int> m_fontNumbers; // its numbers
     // The font whose number was looked up last: runs mostly share their font's family.
@@ -267,12 +352,16 @@ private:
     std::vector<std::optional<ListParagraph>> m_listParagraphs;
     std::vector<TextRange> m_paragraphs;
     int m_orderedLists = 0;
-    QString m_openLink;
-    // Each link target as text, made once: formatting a URL costs more than writing its run.
-    QHash<QUrl, QString> m_linkTexts;
-    QString linkText(const QVariant* link);
+    // Each link target, made once: formatting a URL costs more than writing its run.
+    std::vector<LinkTarget> m_links;
+    QHash<QUrl, int> m_urlLinks;
+    QHash<QString, int> m_textLinks;
+    int m_openLink = -1;
     int m_nextReference = 0;
-    std::optional<TextAttributes> m_written; // character properties in force
+    // The character properties in force, by the attributes they were written from; the
+    // terminator's own are kept here when they were written for it.
+    const TextAttributes* m_written = nullptr;
+    TextAttributes m_writtenTerminator;
 };
 
 QByteArray Writer::write() {
@@ -280,7 +369,7 @@ QByteArray Writer::write() {
         m_paragraphs.push_back(paragraphAt(position));
         position = m_paragraphs.back().end();
     }
-    collectTables();
+    collectRuns();
     collectLists();
     writeHeader();
     for (size_t index = 0; index < m_paragraphs.size(); ++index) {
@@ -297,6 +386,20 @@ TextRange Writer::paragraphAt(qsizetype position) const {
     const char16_t* chars = reinterpret_cast<const char16_t*>(string.constData());
     const qsizetype length = string.size();
     qsizetype stop = position;
+#if defined(__SSE2__)
+    // Eight units at a time up to the eight that hold the end.
+    while (length - stop >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + stop));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\n')),
+                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('\r'))),
+                         _mm_cmpeq_epi16(units, _mm_set1_epi16(short(QChar::ParagraphSeparator))));
+        if (_mm_movemask_epi8(ends) != 0) {
+            break;
+        }
+        stop += 8;
+    }
+#endif
     while (stop < length && chars[stop] != u'\n' && chars[stop] != u'\r' &&
            chars[stop] != QChar::ParagraphSeparator) {
         ++stop;
@@ -305,6 +408,25 @@ TextRange Writer::paragraphAt(qsizetype position) const {
         stop += chars[stop] == u'\r' && stop + 1 < length && chars[stop + 1] == u'\n' ? 2 : 1;
     }
     return {position, stop - position};
+}
+
+// The run that holds `position`, a position inside the text. Paragraphs are written in order,
+// so the run is mostly the one asked for last or one after it.
+const RunFormat& Writer::runAt(qsizetype position) const {
+    size_t at = m_lastRun < m_runs.size() && m_runs[m_lastRun].start <= position ? m_lastRun : 0;
+    for (int step = 0; step < 8 && at + 1 < m_runs.size() && m_runs[at + 1].start <= position;
+         ++step) {
+        ++at;
+    }
+    if (at + 1 < m_runs.size() && m_runs[at + 1].start <= position) {
+        at = size_t(std::upper_bound(
+                        m_runs.begin() + qsizetype(at), m_runs.end(), position,
+                        [](qsizetype value, const RunFormat& run) { return value < run.start; }) -
+                    m_runs.begin()) -
+             1;
+    }
+    m_lastRun = at;
+    return m_runs[at];
 }
 
 // List items in the editor's form (a marker, and the list level and type on the paragraph)
@@ -316,7 +438,7 @@ void Writer::collectLists() {
     const QString& string = m_text.string();
     bool previousWasItem = false;
     for (const TextRange& paragraph : m_paragraphs) {
-        const TextAttributes attributes = m_text.attributesAt(paragraph.location);
+        const TextAttributes& attributes = *runAt(paragraph.location).attributes;
         const QString type = attributes.value(TextKey::ListType).toString();
         const QVariant level = attributes.value(TextKey::ListLevel);
         const bool ordered = type == TextList::OrderedType;
@@ -405,19 +527,23 @@ void Writer::writeListTables() {
     m_out += "}\n";
 }
 
-void Writer::collectTables() {
+void Writer::collectRuns() {
     fontIndex(nullptr);
-    m_text.enumerateRuns(m_text.fullRange(), [&](TextRange, const TextAttributes& attributes) {
-        const CharacterFormat format = characterFormat(attributes);
-        fontIndex(format.font);
-        for (const QColor* color : {format.foreground, format.background}) {
-            if (color && !m_colorNumbers.contains(color->rgb())) {
-                m_colors.append(color->toRgb());
-                m_colorNumbers.insert(color->rgb(), int(m_colors.size()));
+    m_runs.reserve(size_t(m_text.runCount()));
+    m_text.enumerateRuns(
+        m_text.fullRange(), [&](TextRange range, const TextAttributes& attributes) {
+            RunFormat run{range.location, range.end(), &attributes, characterFormat(attributes)};
+            run.font = fontIndex(run.format.font);
+            if (run.format.foreground) {
+                run.foreground = colorIndex(*run.format.foreground);
             }
-        }
-        return true;
-    });
+            if (run.format.background) {
+                run.background = colorIndex(*run.format.background);
+            }
+            run.link = linkIndex(run.format.link);
+            m_runs.push_back(run);
+            return true;
+        });
 }
 
 // The number of the font in the font table, which gets the font when it lacks it.
@@ -441,28 +567,70 @@ int Writer::fontIndex(const TextFont* font) {
     return m_lastFontNumber;
 }
 
-int Writer::colorIndex(const QColor& color) const {
-    return m_colorNumbers.value(color.rgb()); // 0, the automatic colour, is never listed
+// The colour's index in the colour table, which gets the colour when it lacks it; 0, the
+// automatic colour, is never listed.
+int Writer::colorIndex(const QColor& color) {
+    const QRgb rgb = color.rgb();
+    auto it = m_colorNumbers.constFind(rgb);
+    if (it == m_colorNumbers.cend()) {
+        m_colors.append(color.toRgb());
+        it = m_colorNumbers.insert(rgb, int(m_colors.size()));
+    }
+    return *it;
 }
 
-void Writer::escapedAscii(const QString& text) {
+// The link's index in m_links, which gets it when it lacks it; -1 for no link.
+int Writer::linkIndex(const QVariant* link) {
+    const QUrl* url = link ? typed<QUrl>(*link) : nullptr;
+    if (url) {
+        if (const auto known = m_urlLinks.constFind(*url); known != m_urlLinks.cend()) {
+            return *known;
+        }
+    }
+    const QString text = linkString(link);
+    if (text.isEmpty()) {
+        return -1;
+    }
+    auto known = m_textLinks.constFind(text);
+    if (known == m_textLinks.cend()) {
+        LinkTarget target{text, "{\\field{\\*\\fldinst{HYPERLINK \""};
+        QString quoted = text;
+        quoted.replace(u'"', QStringLiteral("%22"));
+        escapedAscii(quoted, target.opening);
+        target.opening += "\"}}{\\fldrslt ";
+        m_links.push_back(std::move(target));
+        known = m_textLinks.insert(text, int(m_links.size()) - 1);
+    }
+    if (url) {
+        m_urlLinks.insert(*url, *known);
+    }
+    return *known;
+}
+
+void Writer::escapedAscii(const QString& text, QByteArray& out) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
-            m_out += '\\';
-            m_out += char(u);
+            out += '\\';
+            out += char(u);
         } else if (u >= 0x20 && u < 0x7F) {
-            m_out += char(u);
+            out += char(u);
         } else {
-            m_out += "\\u";
-            m_out.number(qint16(u));
-            m_out += '?';
+            out += "\\u";
+            out += QByteArray::number(qint16(u));
+            out += '?';
         }
     }
 }
 
+void Writer::escapedAscii(const QString& text) {
+    QByteArray escaped;
+    escapedAscii(text, escaped);
+    m_out.append(escaped.constData(), escaped.size());
+}
+
 void Writer::writeHeader() {
-    // Font 0 is the system's (collectTables() numbers it first).
+    // Font 0 is the system's (collectRuns() numbers it first).
     const qsizetype firstFont = m_options.nameDefaultFont ? 0 : 1;
     m_out += m_options.nameDefaultFont ? "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl"
                                        : "{\\rtf1\\ansi\\ansicpg1252\\uc1\n{\\fonttbl";
@@ -494,7 +662,7 @@ void Writer::writeHeader() {
     writeListTables();
 }
 
-void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style) {
+void Writer::writeParagraphProperties(const ParagraphStyle* style) {
     word("pard");
     if (!style) {
         return;
@@ -550,60 +718,83 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
 }
 
 void Writer::writeCharacterProperties(const TextAttributes& attributes,
-                                      const CharacterFormat& format) {
-    m_written = attributes;
-    word("plain");
-    const int font = fontIndex(format.font);
-    if (font != 0 || m_options.nameDefaultFont)
-        word("f", font);
-    if (const TextFont* font = format.font) {
-        if (font->pointSize > 0) {
-            word("fs", int(std::lround(font->pointSize * 2)));
+                                      const CharacterFormat& format, int font, int foreground,
+                                      int background) {
+    m_written = &attributes;
+    // The most a run's properties take: "\\plain\\fN\\fsN\\b\\i\\uldb\\striked1\\super" and
+    // three colours, each number at most 20 digits.
+    m_out.reserve(160);
+    char* out = m_out.cursor();
+    const auto put = [&](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    put("\\plain");
+    if (font != 0 || m_options.nameDefaultFont) {
+        put("\\f");
+        out = RtfBytes::writeNumber(out, font);
+    }
+    if (const TextFont* textFont = format.font) {
+        if (textFont->pointSize > 0) {
+            put("\\fs");
+            out = RtfBytes::writeNumber(out, int(std::lround(textFont->pointSize * 2)));
         }
-        if (font->isBold()) {
-            word("b");
+        if (textFont->isBold()) {
+            put("\\b");
         }
-        if (font->italic) {
-            word("i");
+        if (textFont->italic) {
+            put("\\i");
         }
     }
     switch (format.underline) {
     case 0:
         break;
     case 2:
-        word("ulth");
+        put("\\ulth");
         break;
     case 9:
-        word("uldb");
+        put("\\uldb");
         break;
     default:
-        word("ul");
+        put("\\ul");
         break;
     }
     switch (format.strikethrough) {
     case 0:
         break;
     case 9:
-        word("striked", 1);
+        put("\\striked1");
         break;
     default:
-        word("strike");
+        put("\\strike");
         break;
     }
     if (format.superscript > 0) {
-        word("super");
+        put("\\super");
     } else if (format.superscript < 0) {
-        word("sub");
+        put("\\sub");
     }
     if (format.foreground) {
-        word("cf", colorIndex(*format.foreground));
+        put("\\cf");
+        out = RtfBytes::writeNumber(out, foreground);
     }
     if (format.background) {
-        // Text tools read \cb; word processors read only the shading colour.
-        word("cb", colorIndex(*format.background));
-        word("chcbpat", colorIndex(*format.background));
+        // Text tools read \\cb; word processors read only the shading colour.
+        put("\\cb");
+        out = RtfBytes::writeNumber(out, background);
+        put("\\chcbpat");
+        out = RtfBytes::writeNumber(out, background);
     }
-    m_out += ' ';
+    *out++ = ' ';
+    m_out.advance(out);
+}
+
+// The properties of attributes of no run of the text (a marker's, a terminator's).
+void Writer::writeCharacterProperties(const TextAttributes& attributes) {
+    const CharacterFormat format = characterFormat(attributes);
+    writeCharacterProperties(attributes, format, fontIndex(format.font),
+                             format.foreground ? colorIndex(*format.foreground) : 0,
+                             format.background ? colorIndex(*format.background) : 0);
 }
 
 void Writer::writeRunText(QStringView text) {
@@ -674,32 +865,17 @@ void Writer::writeRunText(QStringView text) {
     }
 }
 
-QString Writer::linkText(const QVariant* link) {
-    const QUrl* url = link ? typed<QUrl>(*link) : nullptr;
-    if (!url) {
-        return linkString(link);
-    }
-    auto known = m_linkTexts.constFind(*url);
-    if (known == m_linkTexts.cend()) {
-        known = m_linkTexts.insert(*url, linkString(link));
-    }
-    return *known;
-}
-
-void Writer::openLink(const QString& link) {
-    QString target = link;
-    target.replace(u'"', QStringLiteral("%22"));
-    m_out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-    escapedAscii(target);
-    m_out += "\"}}{\\fldrslt ";
+void Writer::openLink(int link) {
+    const QByteArray& opening = m_links[size_t(link)].opening;
+    m_out.append(opening.constData(), opening.size());
     m_openLink = link;
 }
 
 void Writer::closeLink() {
-    if (!m_openLink.isEmpty()) {
+    if (m_openLink >= 0) {
         m_out += "}}";
-        m_openLink.clear();
-        m_written.reset(); // closing the groups brought back the properties from before them
+        m_openLink = -1;
+        m_written = nullptr; // closing the groups brought back the properties from before them
     }
 }
 
@@ -738,14 +914,13 @@ void Writer::writeAttachment(const TextAttachment& attachment) {
     m_out += '}';
 }
 
-void Writer::writeRun(QStringView chars, const TextAttributes& attributes,
-                      const CharacterFormat& format) {
-    const bool raised = isRaised(format);
+void Writer::writeRun(QStringView chars, const RunFormat& run) {
+    const bool raised = isRaised(run.format);
     if (raised) {
         m_out += '{';
     }
-    writeCharacterProperties(attributes, format);
-    if (const TextAttachment* attachment = format.attachment) {
+    writeCharacterProperties(*run.attributes, run.format, run.font, run.foreground, run.background);
+    if (const TextAttachment* attachment = run.format.attachment) {
         // Only its own character stands for the attachment.
         for (qsizetype i = 0; i < chars.size(); ++i) {
             if (chars[i] == AttachmentCharacter) {
@@ -759,12 +934,13 @@ void Writer::writeRun(QStringView chars, const TextAttributes& attributes,
     }
     if (raised) {
         m_out += '}';
-        m_written.reset(); // the group's end brought back the properties from before it
+        m_written = nullptr; // the group's end brought back the properties from before it
     }
 }
 
 void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
-    writeParagraphProperties(TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
+    const RunFormat& first = runAt(paragraph.location);
+    writeParagraphProperties(first.format.paragraphStyle);
     const QString& string = m_text.string();
     qsizetype contentEnd = paragraph.end();
     while (contentEnd > paragraph.location &&
@@ -776,55 +952,61 @@ void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
         word("ls", item->listOverride);
         word("ilvl", item->level - 1);
         m_out += "{\\listtext";
-        TextAttributes marker = m_text.attributesAt(paragraph.location);
+        TextAttributes marker = *first.attributes;
         marker.remove(TextKey::Link);
         marker.remove(TextKey::Attachment);
-        writeCharacterProperties(marker, characterFormat(marker));
+        writeCharacterProperties(marker);
         writeRunText(QStringView(string).mid(paragraph.location, item->markerLength));
         m_out += '}';
-        m_written.reset(); // the group's end brought back the properties from before it
+        m_written = nullptr; // the group's end brought back the properties from before it
         contentStart += item->markerLength;
     }
-    m_text.enumerateRuns({contentStart, contentEnd - contentStart},
-                         [&](TextRange run, const TextAttributes& attributes) {
-                             const CharacterFormat format = characterFormat(attributes);
-                             const QString link = linkText(format.link);
-                             if (link != m_openLink) {
-                                 closeLink();
-                                 if (!link.isEmpty()) {
-                                     openLink(link);
-                                 }
-                             }
-                             writeRun(QStringView(string).mid(run.location, run.length), attributes,
-                                      format);
-                             return true;
-                         });
+    if (contentStart < contentEnd) {
+        for (const RunFormat* run = &runAt(contentStart);
+             run != m_runs.data() + m_runs.size() && run->start < contentEnd; ++run) {
+            if (run->link != m_openLink) { // links of one text share their index
+                closeLink();
+                if (run->link >= 0) {
+                    openLink(run->link);
+                }
+            }
+            const qsizetype start = std::max(run->start, contentStart);
+            writeRun(QStringView(string).mid(start, std::min(run->end, contentEnd) - start), *run);
+        }
+    }
     closeLink();
     if (contentEnd < paragraph.end()) {
         // The terminator keeps its own character attributes.
-        const TextAttributes terminator = m_text.attributesAt(contentEnd);
-        const auto terminatorSkips = [](const QString& key) {
-            return isKey(key, TextKey::ParagraphStyle) || isKey(key, TextKey::Link);
-        };
-        if (isRaised(characterFormat(terminator))) {
+        const RunFormat& terminatorRun = runAt(contentEnd);
+        const TextAttributes& terminator = *terminatorRun.attributes;
+        if (isRaised(terminatorRun.format)) {
             TextAttributes written = terminator;
             written.remove(TextKey::ParagraphStyle);
             written.remove(TextKey::Link);
             m_out += '{';
-            writeCharacterProperties(written, characterFormat(written));
+            writeCharacterProperties(written);
             m_out += "\\par}\n";
-            m_written.reset();
+            m_written = nullptr;
             return;
         }
-        const auto writtenSkips = [](const QString& key) {
-            return isKey(key, TextKey::ParagraphStyle) || isKey(key, TextKey::Attachment) ||
-                   isKey(key, TextKey::Link);
+        const auto terminatorSkips = [](const QString& key) {
+            const Key known = keyOf(key);
+            return known == Key::ParagraphStyle || known == Key::Link;
         };
-        if (!m_written || !equalWithout(terminator, terminatorSkips, *m_written, writtenSkips)) {
-            TextAttributes written = terminator;
-            written.remove(TextKey::ParagraphStyle);
-            written.remove(TextKey::Link);
-            writeCharacterProperties(written, characterFormat(written));
+        const auto writtenSkips = [](const QString& key) {
+            const Key known = keyOf(key);
+            return known == Key::ParagraphStyle || known == Key::Attachment || known == Key::Link;
+        };
+        // Written from the terminator's own attributes, they differ only by an attachment.
+        const bool same =
+            m_written == &terminator
+                ? !terminatorRun.format.hasAttachmentKey
+                : m_written && equalWithout(terminator, terminatorSkips, *m_written, writtenSkips);
+        if (!same) {
+            m_writtenTerminator = terminator;
+            m_writtenTerminator.remove(TextKey::ParagraphStyle);
+            m_writtenTerminator.remove(TextKey::Link);
+            writeCharacterProperties(m_writtenTerminator);
         }
         m_out += "\\par\n";
     }

@@ -34,6 +34,8 @@ TEST(RtfPlainText, TheWordsOfAnyStructureWithoutWhatDestinationsHold) {
          "{\\pict\\pngblip 89504e47}after}",
          "linkafter"},
         {"a picture's bytes in \\bin", "{\\rtf1 a{\\pict\\bin4 {}\\x}b}", "ab"},
+        // Control words read as the reader reads them: a minus needs a digit to be a sign.
+        {"a minus without digits", "{\\rtf1 a\\b- b}", "a- b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
