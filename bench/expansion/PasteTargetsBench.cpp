@@ -2,8 +2,12 @@
 // space that ends ";sig" posted by XTEST until the template's text is in the target, beside its
 // floor, the same text put on the clipboard and the target's own paste key posted by XTEST.
 // What lies between the two is the expansion's own cost: seeing the key, erasing the keyword,
-// owning the clipboard and waiting for the target's fetch. Starts openbox when no window manager
-// runs. Prints each family's medians of 10 runs; a family whose program is missing is skipped.
+// owning the clipboard and waiting for the target's fetch. Beside them, what the target itself
+// spends on the keys an expansion posts: over five typed characters, as many Backspaces as
+// ";sig " has characters and its paste key, posted at once by XTEST with the text already on the
+// clipboard (no expansion runs); the ratio is still to the paste floor. Starts openbox when no
+// window manager runs. Prints each family's medians of 10 runs; a family whose program is missing
+// is skipped.
 
 #include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
@@ -222,7 +226,7 @@ int main(int argc, char** argv) {
     };
 
     constexpr int runs = 10;
-    std::printf("%-30s %12s %12s\n", "target", "expansion", "paste floor");
+    std::printf("%-30s %12s %12s %12s\n", "target", "expansion", "paste floor", "erase+paste");
     // Families named on the command line ("writer", "tk"…, by a word of their name) or all.
     QStringList only = app.arguments().mid(1);
     for (const Family& family : families) {
@@ -240,7 +244,7 @@ int main(int argc, char** argv) {
             std::printf("%-30s skipped: its window did not come to the front\n", family.name);
             continue;
         }
-        QList<double> expansion, floor;
+        QList<double> expansion, floor, erasing;
         for (int run = 0; run < runs; ++run) {
             bench.reset();
             waitUntil([&] { return !bench.present(); }, 3000);
@@ -266,11 +270,25 @@ int main(int argc, char** argv) {
             platform.injector->tap(bench.pasteKey);
             if (const std::optional<double> landed = untilPresent(bench, timer))
                 floor << *landed;
+
+            bench.reset();
+            waitUntil([&] { return !bench.present(); }, 3000);
+            xdotool({"type", "--delay", "10", "abcde"});
+            // The target has handled the typing, as before the space of a keyword.
+            waitUntil([] { return false; }, 100);
+            platform.pasteboard->write(floorContent);
+            platform.pasteboard->writePrimary(floorContent);
+            timer.restart();
+            platform.injector->tapInTurn({{{VirtualKey::Delete, {}}, 5}, {bench.pasteKey, 1}});
+            if (const std::optional<double> landed = untilPresent(bench, timer))
+                erasing << *landed;
         }
         const double ratio = median(floor) > 0 ? median(expansion) / median(floor) : 0;
-        std::printf("%-30s %9.1f ms %9.1f ms   ratio %.2fx (%lld and %lld of %d arrived)\n",
-                    family.name, median(expansion), median(floor), ratio,
-                    qlonglong(expansion.size()), qlonglong(floor.size()), runs);
+        std::printf("%-30s %9.1f ms %9.1f ms %9.1f ms   ratio %.2fx (%lld, %lld and %lld of %d "
+                    "arrived)\n",
+                    family.name, median(expansion), median(floor), median(erasing), ratio,
+                    qlonglong(expansion.size()), qlonglong(floor.size()), qlonglong(erasing.size()),
+                    runs);
         std::fflush(stdout);
     }
     snippets.stop();

@@ -51,18 +51,10 @@ SnippetExpander::commitExpansion(SnippetMatcher::SnippetEntry entry, QString typ
     }
     // The keys typed meanwhile follow, through the matcher: the first keyword they end is the
     // next to expand.
-    std::optional<SnippetMatcher::Match> next;
-    if (m_c.typing) {
-        const auto keywordEnd = [this, &next](const InputEvent& key) {
-            if (m_c.feedTypedKey)
-                next = m_c.feedTypedKey(key);
-            return next.has_value();
-        };
-        auto releasing = m_c.typing->release(landed ? QString() : deleted, keywordEnd);
-        co_await releasing;
-        if (!life.lock())
-            co_return std::nullopt;
-    }
+    auto releasing = releaseTypedKeys(landed ? QString() : deleted);
+    const std::optional<SnippetMatcher::Match> next = co_await releasing;
+    if (!life.lock())
+        co_return std::nullopt;
     if (!landed) {
         if (erase) {
             Log::warning(snippets, QStringLiteral("Snippet was not typed — the typed text is back"),

@@ -291,21 +291,11 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     }
     // The keys the user typed meanwhile follow the template; where it did not land, the keyword
     // comes back before them.
-    // As they are typed again, the keys go through the matcher: the first keyword they end
-    // expands next, and the keys after it wait for that.
-    std::optional<SnippetMatcher::Match> next;
-    if (m_c.typing) {
-        const auto keywordEnd = [this, &next](const InputEvent& key) {
-            if (m_c.feedTypedKey)
-                next = m_c.feedTypedKey(key);
-            return next.has_value();
-        };
-        // Named: g++ 12 destroys a temporary in a co_await expression twice.
-        auto releasing = m_c.typing->release(landed ? QString() : deleted, keywordEnd);
-        co_await releasing;
-        if (!life.lock())
-            co_return std::nullopt;
-    }
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto releasing = releaseTypedKeys(landed ? QString() : deleted);
+    const std::optional<SnippetMatcher::Match> next = co_await releasing;
+    if (!life.lock())
+        co_return std::nullopt;
 
     if (!landed) {
         if (pasted)
@@ -319,6 +309,26 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
               {{QStringLiteral("template"), snippetLogId(entry)}});
+    co_return next;
+}
+
+Task<std::optional<SnippetMatcher::Match>> SnippetExpander::releaseTypedKeys(QString typeFirst) {
+    std::optional<SnippetMatcher::Match> next;
+    if (!m_c.typing)
+        co_return next;
+    std::weak_ptr<int> life = m_life;
+    // As they are typed again, the keys go through the matcher: the first keyword they end
+    // expands next, and the keys after it wait for that.
+    const auto keywordEnd = [this, &next](const InputEvent& key) {
+        if (m_c.feedTypedKey)
+            next = m_c.feedTypedKey(key);
+        return next.has_value();
+    };
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto releasing = m_c.typing->release(std::move(typeFirst), keywordEnd);
+    co_await releasing;
+    if (!life.lock())
+        co_return std::nullopt;
     co_return next;
 }
 

@@ -136,6 +136,10 @@ private:
     // Returns the keyword the keys typed meanwhile end, if any, as expandOnce does.
     Task<std::optional<SnippetMatcher::Match>> commitExpansion(SnippetMatcher::SnippetEntry entry,
                                                                QString typedText);
+    // Ends the expansion's hold: types `typeFirst` (the keyword, where the text did not land),
+    // then the keys the user typed meanwhile, each through the keyword matcher. The first
+    // keyword they end, if any, is the next to expand; the keys after it wait for that.
+    Task<std::optional<SnippetMatcher::Match>> releaseTypedKeys(QString typeFirst);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);

@@ -7,6 +7,7 @@
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace penwick {
 
@@ -215,10 +216,13 @@ bool TypingHold::observe(const InputEvent& event) {
 Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
     std::weak_ptr<int> life = m_life;
     const MonoTime deadline = deadlineAfter(m_scheduler.now(), MarkerWait);
+    // The observation has mostly handed the marker over already, queued behind the caller: a
+    // turn of the loop lets it in; only then is it polled for.
+    Duration pauseFor = Duration::zero();
     while (!reached()) {
         if (m_scheduler.now() >= deadline)
             co_return false;
-        auto pause = m_scheduler.sleep(std::chrono::milliseconds(1));
+        auto pause = m_scheduler.sleep(std::exchange(pauseFor, std::chrono::milliseconds(1)));
         co_await pause;
         if (!life.lock())
             co_return false;
@@ -259,9 +263,12 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     // did to it before the hold.
     if (m_clicked)
         co_return std::nullopt;
-    const std::optional<ApplicationIdentity> front =
-        m_frontmost ? m_frontmost->frontmost() : std::nullopt;
-    const bool terminal = front && KnownApplications::isTerminal(*front);
+    // Asked of the server only where a Return or Tab came before the hold.
+    const auto inTerminal = [this] {
+        const std::optional<ApplicationIdentity> front =
+            m_frontmost ? m_frontmost->frontmost() : std::nullopt;
+        return front && KnownApplications::isTerminal(*front);
+    };
     QStringList userCharacters;
     for (const InputEvent& key : std::as_const(m_before)) {
         if (key.virtualKey == VirtualKey::Delete) {
@@ -276,7 +283,7 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         } else if (isLineOrTab(key) && !(key.modifiers & kCommandLike)) {
             // A terminal sent the line on with its Return (a shell completed at the Tab): no
             // key erases back over it.
-            if (terminal)
+            if (inTerminal())
                 co_return std::nullopt;
             userCharacters.append(key.virtualKey == VirtualKey::Tab ? QStringLiteral("\t")
                                                                     : QStringLiteral("\n"));

@@ -199,7 +199,7 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
     injector().clear();
     type(";sig ");
     type("z");
-    EXPECT_EQ(targetText, ";sig ") << "held";
+    EXPECT_FALSE(targetText.contains("z")) << "held";
     settle();
     EXPECT_EQ(targetText, "Kind regards, Annz");
     EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));

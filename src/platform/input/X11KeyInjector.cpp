@@ -46,6 +46,45 @@ constexpr int kNumLockRow = 4;
 // Spare keycodes mapped for keys typed again, at most.
 constexpr int kMaxSpareKeycodes = 8;
 
+// Errors of the requests made while it lives on its display are kept instead of ending the program
+// (Xlib's default handler exits): a window gone meanwhile. Errors of other displays go to the
+// handler there was before.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : m_display(display), m_first(NextRequest(display)) {
+        m_outer = s_active;
+        s_active = this;
+        m_previous = XSetErrorHandler(&ErrorTrap::handle);
+    }
+    ~ErrorTrap() {
+        XSetErrorHandler(m_previous);
+        s_active = m_outer;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Whether a request failed that the server has answered by now (a request with a reply
+    // comes back after the errors of those before it).
+    bool failed() const { return m_failed; }
+
+private:
+    static int handle(Display* display, XErrorEvent* error) {
+        ErrorTrap* trap = s_active;
+        if (trap && display == trap->m_display && error->serial >= trap->m_first) {
+            trap->m_failed = true;
+            return 0;
+        }
+        return trap && trap->m_previous ? trap->m_previous(display, error) : 0;
+    }
+
+    static inline ErrorTrap* s_active = nullptr;
+    Display* m_display;
+    unsigned long m_first;
+    ErrorTrap* m_outer = nullptr;
+    XErrorHandler m_previous = nullptr;
+    bool m_failed = false;
+};
+
 bool isDown(const char keys[32], KeyCode code) {
     return keys[code / 8] & (1 << (code % 8));
 }
@@ -93,6 +132,7 @@ X11KeyInjector::~X11KeyInjector() {
         return;
     if (m_holding)
         releaseKeyboard({}, {});
+    dropWindowInFocus();
     // Keys pressed again for the user that they let go on their keyboard meanwhile would stay
     // down on the XTEST device for every other client that types through it.
     if (!m_pressedBack.isEmpty()) {
@@ -233,8 +273,7 @@ void X11KeyInjector::tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
     if (m_holding) {
         queuePressBack(held);
         if (m_grabbed) {
-            m_grabbed = grab();
-            m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+            takeKeyboard();
         } else {
             XUngrabKeyboard(m_display, CurrentTime);
             m_markers.append(KeyDestination::target);
@@ -244,9 +283,53 @@ void X11KeyInjector::tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
     XSync(m_display, False);
 }
 
-bool X11KeyInjector::grab() {
-    return XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync,
-                         CurrentTime) == GrabSuccess;
+void X11KeyInjector::takeKeyboard() {
+    if (m_grabWindow != m_holdWindow) {
+        // Xlib reports a grab that failed with an error as a success: the trap tells.
+        ErrorTrap trap(m_display);
+        const int status = XGrabKeyboard(m_display, m_grabWindow, False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (!trap.failed()) {
+            m_grabbed = status == GrabSuccess;
+            m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+            return;
+        }
+        // The focused window went away, and the window in it with it: the keyboard is taken
+        // for the window of the injector's own.
+        m_markers.append(KeyDestination::target);
+        m_grabWindow = m_holdWindow;
+    }
+    m_grabbed = XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync,
+                              CurrentTime) == GrabSuccess;
+    m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+}
+
+unsigned long X11KeyInjector::windowInFocus() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(m_display))
+        return m_holdWindow;
+    // Outside its parent: never under the pointer, never seen.
+    ErrorTrap trap(m_display);
+    const Window window = XCreateWindow(m_display, focus, -10, -10, 1, 1, 0, 0, InputOnly,
+                                        CopyFromParent, 0, nullptr);
+    XMapWindow(m_display, window);
+    XSync(m_display, False);
+    if (!trap.failed())
+        return window;
+    // The focused window went away meanwhile.
+    return m_holdWindow;
+}
+
+void X11KeyInjector::dropWindowInFocus() {
+    if (m_grabWindow && m_grabWindow != m_holdWindow) {
+        // Gone already where the focused window went.
+        ErrorTrap trap(m_display);
+        XDestroyWindow(m_display, m_grabWindow);
+        XSync(m_display, False);
+    }
+    m_grabWindow = 0;
 }
 
 void X11KeyInjector::readGrabbedKeys() {
@@ -287,8 +370,11 @@ bool X11KeyInjector::holdKeyboard() {
     m_markers.clear();
     m_heldPresses.clear();
     m_holding = true;
-    m_grabbed = grab();
-    m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+    // The last hold's window in focus goes; this one's is the focused window's of now.
+    dropWindowInFocus();
+    m_grabWindow = windowInFocus();
+    m_firstWindow = m_grabWindow;
+    takeKeyboard();
     return m_grabbed;
 }
 
@@ -413,8 +499,7 @@ std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedK
     }
     if (holdOn) {
         queuePressBack(userModifiers);
-        m_grabbed = grab();
-        m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+        takeKeyboard();
         XUngrabServer(m_display);
         XSync(m_display, False);
         // The held keys typed go; the rest are the next release's first.
@@ -439,6 +524,7 @@ std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedK
     m_holding = false;
     m_grabbed = false;
     m_heldPresses.clear();
+    dropWindowInFocus();
     return std::nullopt;
 }
 

@@ -17,7 +17,12 @@ namespace penwick {
 // that uses it (the main thread); the connection is opened on a worker, which the first call
 // that needs it waits for.
 //
-// A hold is an active grab of the keyboard for a window of its own (never shown). The server
+// A hold is an active grab of the keyboard for a window of its own (never shown) inside the window
+// that has the input focus: the focus moving into a window of the focused one's own and back is
+// what the toolkits (GTK, and so Firefox) take for no change, so the target does not see its focus
+// leave and come back around the injector's keys (a browser spends milliseconds on each, ahead of
+// the keys); the grab still holds every key wherever the focus goes meanwhile (a terminal's
+// question about the paste). With no window focused the window is a top-level one. The server
 // hands XTEST keys to the grab like any other key, so each tap() (or tapInTurn()) during a hold
 // lets the keyboard go, posts its keys and takes it again, in one batch of requests; the grab and
 // ungrab requests are the markers. The grab receives the held keys too: the release counts
@@ -48,7 +53,7 @@ public:
                                                   const QList<TypedKey>& held,
                                                   const ReleaseStop& stop) override;
     bool isHolding() const override { return m_holding; }
-    quint32 holdWindow() const override { return quint32(m_holdWindow); }
+    quint32 holdWindow() const override { return quint32(m_firstWindow); }
     QList<KeyDestination> holdMarkers() const override { return m_markers; }
 
 private:
@@ -83,13 +88,24 @@ private:
         QList<quint8> modifiers;
     };
     Stroke strokeFor(const TypedKey& typed, unsigned locked);
-    bool grab();
+    // Grabs the keyboard for the hold's window and marks it; should that window have gone (with
+    // the focused window), for the top-level one.
+    void takeKeyboard();
+    // A window of the injector's own in the focused window, or the top-level one when no window
+    // has the focus (or it went away meanwhile).
+    unsigned long windowInFocus();
+    void dropWindowInFocus();
     // Reads what the connection received: the key presses the grab took are kept.
     void readGrabbedKeys();
 
     mutable std::future<Display*> m_opening;
     mutable Display* m_display = nullptr;
+    // The top-level window to grab for, made at the first hold.
     unsigned long m_holdWindow = 0;
+    // What the running (or last) hold grabs for: a window in the focused one, or m_holdWindow.
+    unsigned long m_grabWindow = 0;
+    // The window of the running (or last) hold's first marker.
+    unsigned long m_firstWindow = 0;
     bool m_holding = false;
     bool m_grabbed = false;
     QList<KeyDestination> m_markers;

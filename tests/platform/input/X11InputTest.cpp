@@ -270,6 +270,16 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
+    // The requests for the keyboard (or a window's every key) it saw.
+    QList<InputEvent> keyboardRequests() const {
+        QList<InputEvent> out;
+        for (const InputEvent& e : events()) {
+            if (e.kind == InputEvent::Kind::KeyboardGrabRequest ||
+                e.kind == InputEvent::Kind::KeyboardUngrabRequest)
+                out.append(e);
+        }
+        return out;
+    }
     QList<InputEvent> keys() const {
         QList<InputEvent> out;
         for (const InputEvent& e : events()) {
@@ -391,6 +401,51 @@ bool focus(QLineEdit& field) {
     return waitUntil([&] { return field.hasFocus(); });
 }
 
+// The window that has the keyboard focus, as the server says.
+quint32 focusedWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display, &window, &revert);
+    XCloseDisplay(display);
+    return quint32(window);
+}
+
+// Counts the focus changes the server tells `window` of, grabs' among them, on a connection of
+// its own: those into a window of its own and back (detail NotifyInferior) apart.
+class FocusWatch {
+public:
+    explicit FocusWatch(quint32 window) : m_display(XOpenDisplay(nullptr)) {
+        XSelectInput(m_display, window, FocusChangeMask);
+        XSync(m_display, False);
+    }
+    ~FocusWatch() { XCloseDisplay(m_display); }
+    // Those told until now: a round trip reads every event sent before it.
+    int changes() {
+        read();
+        return m_changes;
+    }
+    int inward() {
+        read();
+        return m_inward;
+    }
+
+private:
+    void read() {
+        XSync(m_display, False);
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != FocusIn && event.type != FocusOut)
+                continue;
+            ++(event.xfocus.detail == NotifyInferior ? m_inward : m_changes);
+        }
+    }
+    Display* m_display;
+    int m_changes = 0;
+    int m_inward = 0;
+};
+
 TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     QLineEdit field;
     ASSERT_TRUE(focus(field));
@@ -500,12 +555,7 @@ TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange
     // injector's client made as many requests as it set markers.
     ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("d"); }));
     observer.stop();
-    QList<InputEvent> requests;
-    for (const InputEvent& event : recorder.events()) {
-        if (event.kind == InputEvent::Kind::KeyboardGrabRequest ||
-            event.kind == InputEvent::Kind::KeyboardUngrabRequest)
-            requests.append(event);
-    }
+    const QList<InputEvent> requests = recorder.keyboardRequests();
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(requests.first().kind, InputEvent::Kind::KeyboardGrabRequest);
     EXPECT_EQ(requests.first().window, injector.holdWindow());
@@ -515,15 +565,18 @@ TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange
               injector.holdMarkers().size());
 }
 
-// Keys posted in turn during a hold reach the focused window in order, and the keyboard is let
-// go once around them all: the window sees the focus leave and come back once, not per chord.
-TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLetTheKeyboardGoOnce) {
+// Keys posted in turn during a hold reach the focused window in order, the keyboard let go once
+// around them all; and the hold grabs it for a window inside the focused one, so all that window
+// is told is of the focus going into a window of its own and back, which toolkits take for no
+// change (a browser spends milliseconds on each change, ahead of the keys that follow it).
+TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLeaveTheFocusWhereItIs) {
     QLineEdit field;
     ASSERT_TRUE(focus(field));
     field.setText(QStringLiteral("xyz"));
     Recorder recorder;
     X11InputObserver observer({}, {}, true, true);
     observer.start([&](const InputEvent& event) { recorder.add(event); });
+    FocusWatch watch(focusedWindow());
 
     X11KeyInjector injector;
     ASSERT_TRUE(injector.holdKeyboard());
@@ -536,6 +589,8 @@ TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLetTheKeyboardGoOnce) {
     ASSERT_EQ(xdotool({"type", "q"}), 0);
     ASSERT_TRUE(waitUntil([&] { return field.text() == "xHiq"; }))
         << "a failed posting posts nothing: " << field.text().toStdString();
+    EXPECT_EQ(watch.changes(), 0) << "told of a change beside its own windows'";
+    EXPECT_GT(watch.inward(), 0) << "the grabs were for a window in it";
 
     using Destination = KeyInjector::KeyDestination;
     EXPECT_EQ(injector.holdMarkers(),
@@ -554,6 +609,29 @@ TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLetTheKeyboardGoOnce) {
             ++requests;
     }
     EXPECT_EQ(requests, injector.holdMarkers().size());
+}
+
+// The focused window closing during a hold takes the injector's window in it along: the keyboard
+// is then taken for a top-level window of the injector's own, and what is typed still waits for the
+// end of the hold.
+TEST(X11KeyInjector, AHoldOutlivesTheFocusedWindow) {
+    auto closing = std::make_unique<QLineEdit>();
+    ASSERT_TRUE(focus(*closing));
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.holdKeyboard());
+    closing.reset();
+    QLineEdit field;
+    ASSERT_TRUE(focus(field));
+    injector.tap({VirtualKey::H});
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h"; })) << field.text().toStdString();
+    ASSERT_EQ(xdotool({"type", "--delay", "1", "ab"}), 0);
+    injector.releaseKeyboard({}, {});
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "hab"; })) << field.text().toStdString();
+
+    using Destination = KeyInjector::KeyDestination;
+    EXPECT_EQ(injector.holdMarkers(),
+              (QList<Destination>{Destination::held, Destination::ownKeys, Destination::target,
+                                  Destination::held, Destination::ownKeys, Destination::ended}));
 }
 
 // The user's own keys, pressed and let go one at a time: through XTEST, as a typing tool or an
