@@ -381,11 +381,7 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
         paste.modifiers |= InputModifier::Shift;
     else if (key == PasteKey::shiftInsert)
         paste = {VirtualKey::Help, InputModifier::Shift}; // Insert
-    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
-    // its content there too, not whatever the user last selected.
-    if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
-        m_c.pasteboard->ownsContents())
-        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
+    offerOnPrimary(key);
     QList<std::pair<KeyChord, int>> keys;
     if (erasing > 0)
         keys.append({{VirtualKey::Delete, {}}, erasing});
@@ -401,14 +397,30 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
               {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
 }
 
+void PasteService::offerOnPrimary(PasteKey key) {
+    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
+    // its content there too, not whatever the user last selected. Written once for each
+    // content: a write a moment before the key would have the bridge to X11 take it again.
+    Pasteboard* board = m_c.pasteboard;
+    if (key != PasteKey::shiftInsert || (m_paste && m_paste->usesPrimary) || !board ||
+        !board->ownsContents())
+        return;
+    if (board->ownsPrimary() && m_primaryOffered == board->changeCount())
+        return;
+    board->writePrimary(board->contents());
+    m_primaryOffered = board->changeCount();
+}
+
 Task<void> PasteService::waitForPasteSelection() {
     const auto target = keyTarget();
     // Programs with no X11 window take the keys and the clipboard from the Wayland side.
     if (!target || target->windowId == 0 || !m_c.pasteboard || !m_c.scheduler)
         co_return;
-    const X11Selection selection = KnownApplications::pasteKeyFor(*target) == PasteKey::shiftInsert
-                                       ? X11Selection::primary
-                                       : X11Selection::clipboard;
+    const PasteKey key = KnownApplications::pasteKeyFor(*target);
+    // What the key pastes is there before the wait for the bridge to take it.
+    offerOnPrimary(key);
+    const X11Selection selection =
+        key == PasteKey::shiftInsert ? X11Selection::primary : X11Selection::clipboard;
     const QPointer<PasteService> self(this);
     const MonoTime began = m_c.scheduler->now();
     // Named: g++ 12 destroys a temporary in a co_await expression twice.

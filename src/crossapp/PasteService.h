@@ -172,7 +172,8 @@ public:
     // (PRIMARY for Shift+Insert, else CLIPBOARD) has taken what was copied, at most
     // X11SelectionWait. A Wayland clipboard reaches XWayland's programs through the compositor's
     // bridge a moment after the write; a paste key before that pastes what was there before.
-    // Elsewhere (X11's own clipboard, Wayland programs) at once.
+    // Elsewhere (X11's own clipboard, Wayland programs) at once. For Shift+Insert the copied
+    // content goes on PRIMARY first, as simulatePaste() would put it there.
     Task<void> waitForPasteSelection();
     static constexpr Duration X11SelectionWait = std::chrono::milliseconds(500);
 
@@ -220,6 +221,9 @@ private:
     struct PasteInFlight;
 
     void writeItem(const PasteboardItem& item);
+    // Puts the program's clipboard content on PRIMARY too where `key` pastes from there and no
+    // paste in flight has it there already.
+    void offerOnPrimary(PasteKey key);
     void postKeys(const QList<std::pair<KeyChord, int>>& chords, const QString& what);
     Task<bool> waitForLanding(qint64 since, Duration maxWait);
     std::optional<ApplicationIdentity> keyTarget() const;
@@ -238,6 +242,8 @@ private:
     Collaborators m_c;
     std::shared_ptr<PasteInFlight> m_paste;
     quint64 m_lastTicket = 0;
+    // The clipboard's change count when offerOnPrimary() last copied it to PRIMARY.
+    qint64 m_primaryOffered = -1;
     // The targets the user was told about, by application id.
     QSet<QString> m_toldAbout;
 };

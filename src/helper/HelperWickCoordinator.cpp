@@ -722,6 +722,28 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
         });
         return;
     }
+    // An X11 program under XWayland reads a Wayland clipboard once the compositor's bridge has
+    // taken it: the paste key waits for that.
+    const QPointer<HelperWickCoordinator> self(this);
+    spawn([self, paste = QPointer<PasteService>(pasteService), session, target, kind, done,
+           what]() -> Task<void> {
+        if (!paste)
+            co_return;
+        auto bridged = paste->waitForPasteSelection();
+        co_await bridged;
+        if (self)
+            self->postPasteKey(session, target, kind, done, what);
+    });
+}
+
+void HelperWickCoordinator::postPasteKey(quint64 session,
+                                         const std::optional<ApplicationIdentity>& target,
+                                         SoundFeedbackTool kind,
+                                         const std::function<void(Delivery)>& done,
+                                         const QString& what) {
+    // A new opening while the bridge took the clipboard has the panel in front now.
+    if (session != m_session || !pasteService)
+        return;
     try {
         // A tool's result replaces the selection it was made from, also where a paste would go
         // beside it.
