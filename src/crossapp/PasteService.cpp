@@ -1,6 +1,6 @@
 #include "crossapp/PasteService.h"
 
-#include "editor/core/EditorContext.h"
+#include "crossapp/TemplateFormatting.h"
 #include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
@@ -89,34 +89,6 @@ QByteArray continuingTheLine(const QByteArray& html) {
         return out;
     }
     return html;
-}
-
-// `text` as it goes to another program: without the editor's own defaults (its text size and
-// colour, its paragraph spacing), which the stored text carries on every run, so the program it
-// is pasted into gives the text its own style. What the template set stays: bold, italics, a
-// font family, sizes and colours of its own, lists, links, headings.
-AttributedText withoutEditorDefaults(const AttributedText& text) {
-    AttributedText out = text;
-    const TextFont editorFont = EditorContext::defaultFont();
-    const QColor editorColor = EditorContext::defaultTextColor();
-    const ParagraphStyle editorParagraph = EditorContext::defaultParagraphStyle();
-    text.enumerateRuns(text.fullRange(), [&](TextRange range, const TextAttributes& attributes) {
-        if (const auto font = attributes.value(TextKey::Font); font.canConvert<TextFont>()) {
-            TextFont value = font.value<TextFont>();
-            if (value.family.isEmpty() && value.pointSize == editorFont.pointSize) {
-                value.pointSize = 0;
-                out.addAttribute(TextKey::Font, QVariant::fromValue(value), range);
-            }
-        }
-        if (const auto color = attributes.value(TextKey::ForegroundColor);
-            color.canConvert<QColor>() && color.value<QColor>().rgba() == editorColor.rgba())
-            out.removeAttribute(TextKey::ForegroundColor, range);
-        if (const auto style = attributes.value(TextKey::ParagraphStyle);
-            style.canConvert<ParagraphStyle>() && style.value<ParagraphStyle>() == editorParagraph)
-            out.removeAttribute(TextKey::ParagraphStyle, range);
-        return true;
-    });
-    return out;
 }
 
 } // namespace
@@ -440,6 +412,10 @@ Task<void> PasteService::waitForPasteSelection() {
         Log::info(helperWick,
                   QStringLiteral("XWayland did not take the clipboard in time — pasting anyway"),
                   about);
+}
+
+bool PasteService::carriesFormatting(const TemplateContent& content) const {
+    return penwick::carriesFormatting(content, m_c.converters);
 }
 
 bool PasteService::canCommitText() const {

@@ -155,6 +155,9 @@ public:
     Pasteboard* pasteboard() const { return m_c.pasteboard; }
     // Whether simulatePaste() can reach other applications at all.
     bool canPasteIntoOtherApplications() const;
+    // Whether a template carries formatting a plain-text copy would lose, its rich form read
+    // through the service's converters: only one that carries none is typed by the input method.
+    bool carriesFormatting(const TemplateContent& content) const;
     // Whether text can be typed into the field in front through the input method, with no
     // clipboard and no paste key (the engine serves that field).
     bool canCommitText() const;

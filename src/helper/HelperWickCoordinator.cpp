@@ -1,7 +1,6 @@
 #include "helper/HelperWickCoordinator.h"
 
 #include "crossapp/PasteService.h"
-#include "crossapp/TemplateFormatting.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "helper/HelperWickFeedback.h"
@@ -585,7 +584,8 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
     holdCopiedConfirmation(true);
     std::optional<QString> typed;
-    if (const TemplateContent content = item->content(); !carriesFormatting(content)) {
+    if (const TemplateContent content = item->content();
+        !pasteService->carriesFormatting(content)) {
         typed = TemplateStore::plainBody(content);
         if (typed->isEmpty())
             typed = item->title();
