@@ -21,6 +21,8 @@ class X11Pasteboard final : public Pasteboard {
 public:
     // Other programs' content is read up to this many bytes in all (see itemFromMimeData).
     static constexpr qsizetype MaxContentsBytes = 64 * 1024 * 1024;
+    // How long a read on the pasteboard's own connection waits for the owner at most.
+    static constexpr std::chrono::milliseconds ForeignReadWait{1500};
 
     // Connects to `display` (DISPLAY when empty), without waiting for the server.
     explicit X11Pasteboard(const QByteArray& display = {}, QObject* parent = nullptr);
@@ -60,6 +62,11 @@ private:
     void onTransferred(const SelectionTransfer& transfer);
     // The stand-in once the owner is known unreachable, else null; waits until it is known.
     Pasteboard* standIn() const;
+    // Another program's `selection`, every flavour: through Qt's clipboard where Qt draws on
+    // this X server, else (Qt on Wayland, or offscreen) on a connection of the pasteboard's own,
+    // as Qt's clipboard is then the compositor's or none.
+    PasteboardItem foreign(X11Selection selection) const;
+    bool qtReadsThisServer() const;
 
     class NoticeWatch;
 
@@ -68,6 +75,8 @@ private:
     // Reads other programs' selections on a worker of its own, made at the first read.
     std::unique_ptr<SerialWorker> m_reads;
     std::shared_ptr<X11SelectionReader> m_reader;
+    // foreign()'s own connection, where Qt's clipboard is not this server's.
+    mutable std::unique_ptr<X11SelectionReader> m_directReader;
     std::unique_ptr<NoticeWatch> m_notices;
     mutable bool m_ownerKnown = false;
     mutable std::unique_ptr<Pasteboard> m_standIn;
