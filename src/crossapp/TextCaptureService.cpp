@@ -319,11 +319,11 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCo
             m_c.inputMethodField ? m_c.inputMethodField() : std::nullopt) {
         Task<QString> reading = inputMethodSelection(*field);
         const QString told = co_await reading;
-        Log::info(textCapture, QStringLiteral("Selection read through the input method"),
-                  {{QStringLiteral("length"), QString::number(told.size())},
-                   {QStringLiteral("from"), field->selected
-                                                ? QStringLiteral("surrounding text")
-                                                : QStringLiteral("primary selection")}});
+        Log::info(
+            textCapture, QStringLiteral("Selection read through the input method"),
+            {{QStringLiteral("length"), QString::number(told.size())},
+             {QStringLiteral("from"), field->selected ? QStringLiteral("surrounding text")
+                                                      : QStringLiteral("primary selection")}});
         if (told.isEmpty()) {
             setStatus({CaptureStatus::idle});
             co_return std::nullopt;

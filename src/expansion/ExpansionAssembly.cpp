@@ -119,9 +119,8 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();
     if (InputMethodBridge* bridge = platform.inputMethod.get()) {
-        capture.inputMethodField =
-            [bridge = QPointer<InputMethodBridge>(bridge),
-             x11 = platform.session.allowsCrossApplicationInput()]()
+        capture.inputMethodField = [bridge = QPointer<InputMethodBridge>(bridge),
+                                    x11 = platform.session.allowsCrossApplicationInput()]()
             -> std::optional<TextCaptureService::InputMethodField> {
             // The helper panel may have taken the focus already: the field it opened over is
             // the one the engine saw last.

@@ -279,7 +279,8 @@ TEST_F(PasteServiceTest, OnlyATemplateWhoseRichFormSaysNoMoreThanItsTextIsTyped)
         TemplateContent content;
         content.body = PlainText::of(storage.attributedText());
         content.richBody = editor.context().exportRichTextData();
-        if (const DocumentAnnotations notes = DocumentAnnotations::extract(storage.attributedText());
+        if (const DocumentAnnotations notes =
+                DocumentAnnotations::extract(storage.attributedText());
             !notes.isEmpty())
             content.annotationsData = notes.encoded();
         return content;

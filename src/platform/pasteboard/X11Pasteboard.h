@@ -11,7 +11,10 @@ namespace penwick {
 
 // The pasteboard of an X11 session, CLIPBOARD and PRIMARY. The program's own content is served
 // by its own selection owner, which tells who fetched it, so only the paste target's fetches are
-// target deliveries; other programs' content is read through QClipboard. Main thread only.
+// target deliveries; other programs' content is read through QClipboard where Qt draws on this
+// X server, else (Qt on Wayland or offscreen, under XWayland) on a connection of its own. Other
+// programs' copies are counted as Qt hears of them, so only where Qt draws here. Main thread
+// only.
 //
 // The owner connects on its own thread. Should it not reach the server, the pasteboard works as
 // QtPasteboard does from then on (without PRIMARY, and every fetch counting as the target's), and
