@@ -22,6 +22,7 @@
 #include "platform/input/KeyInjector.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/windows/X11FrontmostApplication.h"
+#include "settings/DesktopShortcutSetup.h"
 #include "settings/SettingsManager.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
@@ -158,18 +159,21 @@ public:
         m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
         UserDefaults& defaults = services.environment.defaults;
         // The cards show the panel's hotkey as it works now (none when it is switched off or
-        // the desktop took it) and the key dictation watches.
+        // the desktop took it) and the key dictation watches; in a Wayland session, the
+        // desktop's shortcut that opens the panel there.
         m_hintPresenter->setKeysSource(
-            [&defaults, hotkeys = expansion.hotkeyStore.get(),
+            [&defaults, session = platform.session,
+             settingsAddsShortcut = DesktopShortcutSetup::forThisSession().isOffered(),
+             hotkeys = expansion.hotkeyStore.get(),
              manager = QPointer<PWHotkeyManager>(expansion.hotkeyManager.get())] {
-                HintCardKeys keys;
-                keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
-                keys.hotkey.clear();
+                QStringList hotkey;
                 const PWHotkeyAction toggle = PWHotkeyAction::toggleHelperWick;
                 for (const auto& [action, combo] : hotkeys->activeBindings())
                     if (action == toggle && !(manager && manager->refusal(toggle)))
-                        keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
-                return keys;
+                        hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
+                return HintCardKeys::forSession(session, hotkey,
+                                                HintCardKeys::dictationKeyLabel(defaults),
+                                                settingsAddsShortcut);
             });
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{

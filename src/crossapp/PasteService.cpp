@@ -1,6 +1,6 @@
 #include "crossapp/PasteService.h"
 
-#include "editor/core/EditorContext.h"
+#include "crossapp/TemplateFormatting.h"
 #include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
@@ -89,34 +89,6 @@ QByteArray continuingTheLine(const QByteArray& html) {
         return out;
     }
     return html;
-}
-
-// `text` as it goes to another program: without the editor's own defaults (its text size and
-// colour, its paragraph spacing), which the stored text carries on every run, so the program it
-// is pasted into gives the text its own style. What the template set stays: bold, italics, a
-// font family, sizes and colours of its own, lists, links, headings.
-AttributedText withoutEditorDefaults(const AttributedText& text) {
-    AttributedText out = text;
-    const TextFont editorFont = EditorContext::defaultFont();
-    const QColor editorColor = EditorContext::defaultTextColor();
-    const ParagraphStyle editorParagraph = EditorContext::defaultParagraphStyle();
-    text.enumerateRuns(text.fullRange(), [&](TextRange range, const TextAttributes& attributes) {
-        if (const auto font = attributes.value(TextKey::Font); font.canConvert<TextFont>()) {
-            TextFont value = font.value<TextFont>();
-            if (value.family.isEmpty() && value.pointSize == editorFont.pointSize) {
-                value.pointSize = 0;
-                out.addAttribute(TextKey::Font, QVariant::fromValue(value), range);
-            }
-        }
-        if (const auto color = attributes.value(TextKey::ForegroundColor);
-            color.canConvert<QColor>() && color.value<QColor>().rgba() == editorColor.rgba())
-            out.removeAttribute(TextKey::ForegroundColor, range);
-        if (const auto style = attributes.value(TextKey::ParagraphStyle);
-            style.canConvert<ParagraphStyle>() && style.value<ParagraphStyle>() == editorParagraph)
-            out.removeAttribute(TextKey::ParagraphStyle, range);
-        return true;
-    });
-    return out;
 }
 
 } // namespace
@@ -381,11 +353,7 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
         paste.modifiers |= InputModifier::Shift;
     else if (key == PasteKey::shiftInsert)
         paste = {VirtualKey::Help, InputModifier::Shift}; // Insert
-    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
-    // its content there too, not whatever the user last selected.
-    if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
-        m_c.pasteboard->ownsContents())
-        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
+    offerOnPrimary(key);
     QList<std::pair<KeyChord, int>> keys;
     if (erasing > 0)
         keys.append({{VirtualKey::Delete, {}}, erasing});
@@ -401,14 +369,30 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
               {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
 }
 
+void PasteService::offerOnPrimary(PasteKey key) {
+    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
+    // its content there too, not whatever the user last selected. Written once for each
+    // content: a write a moment before the key would have the bridge to X11 take it again.
+    Pasteboard* board = m_c.pasteboard;
+    if (key != PasteKey::shiftInsert || (m_paste && m_paste->usesPrimary) || !board ||
+        !board->ownsContents())
+        return;
+    if (board->ownsPrimary() && m_primaryOffered == board->changeCount())
+        return;
+    board->writePrimary(board->contents());
+    m_primaryOffered = board->changeCount();
+}
+
 Task<void> PasteService::waitForPasteSelection() {
     const auto target = keyTarget();
     // Programs with no X11 window take the keys and the clipboard from the Wayland side.
     if (!target || target->windowId == 0 || !m_c.pasteboard || !m_c.scheduler)
         co_return;
-    const X11Selection selection = KnownApplications::pasteKeyFor(*target) == PasteKey::shiftInsert
-                                       ? X11Selection::primary
-                                       : X11Selection::clipboard;
+    const PasteKey key = KnownApplications::pasteKeyFor(*target);
+    // What the key pastes is there before the wait for the bridge to take it.
+    offerOnPrimary(key);
+    const X11Selection selection =
+        key == PasteKey::shiftInsert ? X11Selection::primary : X11Selection::clipboard;
     const QPointer<PasteService> self(this);
     const MonoTime began = m_c.scheduler->now();
     // Named: g++ 12 destroys a temporary in a co_await expression twice.
@@ -428,6 +412,10 @@ Task<void> PasteService::waitForPasteSelection() {
         Log::info(helperWick,
                   QStringLiteral("XWayland did not take the clipboard in time — pasting anyway"),
                   about);
+}
+
+bool PasteService::carriesFormatting(const TemplateContent& content) const {
+    return penwick::carriesFormatting(content, m_c.converters);
 }
 
 bool PasteService::canCommitText() const {

@@ -155,6 +155,9 @@ public:
     Pasteboard* pasteboard() const { return m_c.pasteboard; }
     // Whether simulatePaste() can reach other applications at all.
     bool canPasteIntoOtherApplications() const;
+    // Whether a template carries formatting a plain-text copy would lose, its rich form read
+    // through the service's converters: only one that carries none is typed by the input method.
+    bool carriesFormatting(const TemplateContent& content) const;
     // Whether text can be typed into the field in front through the input method, with no
     // clipboard and no paste key (the engine serves that field).
     bool canCommitText() const;
@@ -172,7 +175,8 @@ public:
     // (PRIMARY for Shift+Insert, else CLIPBOARD) has taken what was copied, at most
     // X11SelectionWait. A Wayland clipboard reaches XWayland's programs through the compositor's
     // bridge a moment after the write; a paste key before that pastes what was there before.
-    // Elsewhere (X11's own clipboard, Wayland programs) at once.
+    // Elsewhere (X11's own clipboard, Wayland programs) at once. For Shift+Insert the copied
+    // content goes on PRIMARY first, as simulatePaste() would put it there.
     Task<void> waitForPasteSelection();
     static constexpr Duration X11SelectionWait = std::chrono::milliseconds(500);
 
@@ -220,6 +224,9 @@ private:
     struct PasteInFlight;
 
     void writeItem(const PasteboardItem& item);
+    // Puts the program's clipboard content on PRIMARY too where `key` pastes from there and no
+    // paste in flight has it there already.
+    void offerOnPrimary(PasteKey key);
     void postKeys(const QList<std::pair<KeyChord, int>>& chords, const QString& what);
     Task<bool> waitForLanding(qint64 since, Duration maxWait);
     std::optional<ApplicationIdentity> keyTarget() const;
@@ -238,6 +245,8 @@ private:
     Collaborators m_c;
     std::shared_ptr<PasteInFlight> m_paste;
     quint64 m_lastTicket = 0;
+    // The clipboard's change count when offerOnPrimary() last copied it to PRIMARY.
+    qint64 m_primaryOffered = -1;
     // The targets the user was told about, by application id.
     QSet<QString> m_toldAbout;
 };

@@ -315,16 +315,21 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCo
         co_return std::nullopt;
     }
     // A field the input method reaches tells its selection itself: no copy is posted there.
-    if (const std::optional<QString> told =
-            m_c.inputMethodSelection ? m_c.inputMethodSelection() : std::nullopt) {
-        Log::info(textCapture, QStringLiteral("Selection read through the input method"),
-                  {{QStringLiteral("length"), QString::number(told->size())}});
-        if (told->isEmpty()) {
+    if (const std::optional<InputMethodField> field =
+            m_c.inputMethodField ? m_c.inputMethodField() : std::nullopt) {
+        Task<QString> reading = inputMethodSelection(*field);
+        const QString told = co_await reading;
+        Log::info(
+            textCapture, QStringLiteral("Selection read through the input method"),
+            {{QStringLiteral("length"), QString::number(told.size())},
+             {QStringLiteral("from"), field->selected ? QStringLiteral("surrounding text")
+                                                      : QStringLiteral("primary selection")}});
+        if (told.isEmpty()) {
             setStatus({CaptureStatus::idle});
             co_return std::nullopt;
         }
         CapturedText text;
-        text.plainText = *told;
+        text.plainText = told;
         text.source = CapturedText::CaptureSource::accessibilityPlainText;
         co_return finishCapture(std::move(text));
     }
@@ -411,6 +416,20 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCo
         result = std::move(fromTree);
     }
     co_return finishCapture(std::move(result));
+}
+
+Task<QString> TextCaptureService::inputMethodSelection(InputMethodField field) {
+    if (field.selected)
+        co_return *field.selected;
+    Pasteboard* board = m_c.pasteboard;
+    // What this program put there (for a paste into the xterm family) is no field's selection.
+    if (!board || !m_c.scheduler || !board->hasPrimary() || board->ownsPrimary())
+        co_return QString();
+    // Read off the main thread: the compositor's bridge asks the Wayland field for it.
+    Task<PasteboardItem> reading =
+        board->readPrimary(*m_c.scheduler, {PasteboardType::Plain}, PrimaryReadWait);
+    const PasteboardItem primary = co_await reading;
+    co_return primary.string().value_or(QString());
 }
 
 Task<std::optional<PasteboardItem>>

@@ -110,6 +110,14 @@ struct CapturedText {
 class TextCaptureService : public QObject {
     Q_OBJECT
 public:
+    // The field the input method reaches, as the capture asks it.
+    struct InputMethodField {
+        // The selected text, where the field's surrounding text tells a selected range (its
+        // anchor apart from the cursor); none where it tells none, and then the primary
+        // selection (which the compositor fills from a Wayland field's selection) is read.
+        std::optional<QString> selected;
+    };
+
     struct Collaborators {
         Pasteboard* pasteboard = nullptr;
         KeyInjector* injector = nullptr;
@@ -131,10 +139,9 @@ public:
         // Where a copy is read into rich text (a large HTML copy takes seconds); none: on the
         // main thread.
         SerialWorker* reader = nullptr;
-        // Where the focused field is reached through the input method: its selected text (empty
-        // for none), as it tells it or as its primary selection holds it; absent elsewhere, and
-        // then the capture goes the usual way.
-        std::function<std::optional<QString>()> inputMethodSelection;
+        // Where the focused field is reached through the input method: its selection as its
+        // surrounding text tells it; absent elsewhere, and then the capture goes the usual way.
+        std::function<std::optional<InputMethodField>()> inputMethodField;
     };
 
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
@@ -212,6 +219,9 @@ private:
                                                     bool plainOnly);
     // What a copy or PRIMARY held, read as captured text with the page's images embedded.
     Task<std::optional<CapturedText>> readSelection(PasteboardItem copy);
+    // The selection of a field the input method reaches: `field`'s own word, else PRIMARY
+    // unless it is this program's; empty for none.
+    Task<QString> inputMethodSelection(InputMethodField field);
     // A terminal's selection, from the PRIMARY it holds.
     static std::optional<CapturedText> terminalSelection(std::optional<PasteboardItem> primary);
     // Records the outcome of a capture (status, log, last result) and hands it back.

@@ -123,18 +123,14 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();
     if (InputMethodBridge* bridge = platform.inputMethod.get()) {
-        capture.inputMethodSelection =
-            [bridge = QPointer<InputMethodBridge>(bridge), board = platform.pasteboard.get(),
-             x11 = platform.session.allowsCrossApplicationInput()]() -> std::optional<QString> {
+        capture.inputMethodField = [bridge = QPointer<InputMethodBridge>(bridge),
+                                    x11 = platform.session.allowsCrossApplicationInput()]()
+            -> std::optional<TextCaptureService::InputMethodField> {
             // The helper panel may have taken the focus already: the field it opened over is
             // the one the engine saw last.
             if (!bridge || !bridge->lastFieldIsTheEngines(x11))
                 return std::nullopt;
-            if (const std::optional<QString> selected = bridge->selectedText())
-                return selected;
-            return board && board->hasPrimary()
-                       ? board->primaryContents().string().value_or(QString())
-                       : QString();
+            return TextCaptureService::InputMethodField{bridge->selectedText()};
         };
     }
     capture.ownProcessId = QCoreApplication::applicationPid();

@@ -222,7 +222,7 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
     // A field that takes typed text gets a template without formatting typed as it stands.
-    if (m_c.injector->canCommitText() && !carriesFormatting(contentOf(entry))) {
+    if (m_c.injector->canCommitText() && !m_c.pasteService->carriesFormatting(contentOf(entry))) {
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
         auto committing = commitExpansion(std::move(entry), std::move(typedText));
         co_return co_await committing;

@@ -1,7 +1,6 @@
 #include "helper/HelperWickCoordinator.h"
 
 #include "crossapp/PasteService.h"
-#include "crossapp/TemplateFormatting.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "helper/HelperWickFeedback.h"
@@ -585,7 +584,8 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
     holdCopiedConfirmation(true);
     std::optional<QString> typed;
-    if (const TemplateContent content = item->content(); !carriesFormatting(content)) {
+    if (const TemplateContent content = item->content();
+        !pasteService->carriesFormatting(content)) {
         typed = TemplateStore::plainBody(content);
         if (typed->isEmpty())
             typed = item->title();
@@ -722,6 +722,28 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
         });
         return;
     }
+    // An X11 program under XWayland reads a Wayland clipboard once the compositor's bridge has
+    // taken it: the paste key waits for that.
+    const QPointer<HelperWickCoordinator> self(this);
+    spawn([self, paste = QPointer<PasteService>(pasteService), session, target, kind, done,
+           what]() -> Task<void> {
+        if (!paste)
+            co_return;
+        auto bridged = paste->waitForPasteSelection();
+        co_await bridged;
+        if (self)
+            self->postPasteKey(session, target, kind, done, what);
+    });
+}
+
+void HelperWickCoordinator::postPasteKey(quint64 session,
+                                         const std::optional<ApplicationIdentity>& target,
+                                         SoundFeedbackTool kind,
+                                         const std::function<void(Delivery)>& done,
+                                         const QString& what) {
+    // A new opening while the bridge took the clipboard has the panel in front now.
+    if (session != m_session || !pasteService)
+        return;
     try {
         // A tool's result replaces the selection it was made from, also where a paste would go
         // beside it.

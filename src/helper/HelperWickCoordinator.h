@@ -263,6 +263,10 @@ private:
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(Delivery)> done, const QString& what,
                      std::optional<QString> typed = std::nullopt);
+    // The paste key into `target`, unless a new opening came meanwhile.
+    void postPasteKey(quint64 session, const std::optional<ApplicationIdentity>& target,
+                      SoundFeedbackTool kind, const std::function<void(Delivery)>& done,
+                      const QString& what);
     void finishTemplateCopy(quint64 session, bool byHand);
     // The result stays on the clipboard instead of being pasted: the user is told.
     void tellPasteByHand(const std::optional<ApplicationIdentity>& app);

@@ -1,7 +1,11 @@
 #include "crossapp/PasteService.h"
 
+#include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
+#include "editor/core/HeadlessTextView.h"
+#include "editor/features/EditorAssembly.h"
 #include "expansion/ExpansionAssembly.h"
+#include "platform/text/PlainText.h"
 
 #include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
@@ -254,6 +258,88 @@ TEST_F(PasteServiceTest, TheTemplatesPlainFlavourIsThePlainFormOfItsRichBody) {
     plain.body = "Hi,\n\n\nBye";
     paste().copyTemplateContentToClipboard(plain, "Title");
     EXPECT_EQ(item().string(), plain.body);
+}
+
+// The native editor writes its rich form for every template, naming its own font, size, colour
+// and paragraph spacing throughout: read back through the program's converters, a template with
+// nothing more is typed by the input method, while bold, a link, a list, a heading, a colour or a
+// size of its own keeps it on the paste route. The web editor's HTML alike; a rich form that
+// cannot be read is pasted.
+TEST_F(PasteServiceTest, OnlyATemplateWhoseRichFormSaysNoMoreThanItsTextIsTyped) {
+    const EditorCollaborators collaborators{scheduler, scheduler,
+                                            std::make_shared<PlatformRichTextCodec>()};
+    // As the native editor's pane exports what was typed, then `edit` made of it.
+    const auto written = [&](const std::function<void(EditorContext&, TextStorage&)>& edit) {
+        HeadlessEditorAssembly editor(collaborators);
+        TextStorage& storage = editor.storage();
+        storage.setAttributedText(AttributedText(QStringLiteral("Kind regards, Ann\nReplies"),
+                                                 EditorContext::defaultTypingAttributes()));
+        storage.setTypingAttributes(EditorContext::defaultTypingAttributes());
+        edit(editor.context(), storage);
+        TemplateContent content;
+        content.body = PlainText::of(storage.attributedText());
+        content.richBody = editor.context().exportRichTextData();
+        if (const DocumentAnnotations notes =
+                DocumentAnnotations::extract(storage.attributedText());
+            !notes.isEmpty())
+            content.annotationsData = notes.encoded();
+        return content;
+    };
+    const auto command = [](const char* name, TextRange range) {
+        return [name, range](EditorContext& context, TextStorage& storage) {
+            storage.setSelectedRange(range);
+            ASSERT_TRUE(context.executeCommand(QString::fromLatin1(name))) << name;
+        };
+    };
+    const auto attribute = [](const QString& key, QVariant value) {
+        return [key, value](EditorContext&, TextStorage& storage) {
+            storage.addAttribute(key, value, {0, 4});
+        };
+    };
+    TextFont large = EditorContext::defaultFont();
+    large.pointSize = 20;
+    struct Case {
+        const char* name;
+        std::function<void(EditorContext&, TextStorage&)> edit;
+        bool formatted;
+    };
+    const std::vector<Case> cases = {
+        {"typed as it is", [](EditorContext&, TextStorage&) {}, false},
+        {"bold", command("toggleBold", {14, 3}), true},
+        {"italic", command("toggleItalic", {0, 4}), true},
+        {"a bullet list", command("toggleBulletList", {0, 0}), true},
+        {"a heading", command("toggleHeading", {0, 0}), true},
+        {"a link", attribute(TextKey::Link, QUrl(QStringLiteral("https://help.example.com"))),
+         true},
+        {"a colour", attribute(TextKey::ForegroundColor, QColor(Qt::red)), true},
+        {"a size", attribute(TextKey::Font, QVariant::fromValue(large)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TemplateContent content = written(c.edit);
+        ASSERT_TRUE(content.richBody);
+        EXPECT_EQ(paste().carriesFormatting(content), c.formatted);
+    }
+
+    const std::pair<const char*, bool> html[] = {
+        {"<p>Kind regards, Ann</p><p>Replies</p>", false},
+        {"<p>Kind regards, <strong>Ann</strong></p>", true},
+        {"<p><a href=\"https://help.example.com\">Help</a></p>", true},
+        {"<ul><li><p>Replies</p></li></ul>", true},
+        {"<p><span style=\"color: #ff0000\">Ann</span></p>", true},
+    };
+    for (const auto& [body, formatted] : html) {
+        SCOPED_TRACE(body);
+        TemplateContent content;
+        content.body = QStringLiteral("Kind regards, Ann");
+        content.richBodyHTML = QString::fromUtf8(body);
+        EXPECT_EQ(paste().carriesFormatting(content), formatted);
+    }
+    TemplateContent plain;
+    plain.body = QStringLiteral("Kind regards");
+    EXPECT_FALSE(paste().carriesFormatting(plain));
+    plain.richBody = QByteArrayLiteral("not a rich form");
+    EXPECT_TRUE(paste().carriesFormatting(plain));
 }
 
 TEST_F(PasteServiceTest, EmptyContentIsRefusedAndLeavesThePasteboardAlone) {

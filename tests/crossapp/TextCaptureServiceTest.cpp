@@ -104,6 +104,18 @@ protected:
     InMemoryAccessibilityReader& accessibility() {
         return static_cast<InMemoryAccessibilityReader&>(*platform.accessibility);
     }
+    // The fixture's seams, for a service of the test's own.
+    TextCaptureService::Collaborators collaborators() {
+        TextCaptureService::Collaborators c;
+        c.pasteboard = platform.pasteboard.get();
+        c.injector = platform.injector.get();
+        c.frontmost = platform.frontmost.get();
+        c.accessibility = platform.accessibility.get();
+        c.codec = &codec;
+        c.scheduler = &scheduler;
+        c.crossApplicationInput = true;
+        return c;
+    }
     int copies() const {
         int n = 0;
         for (const auto& tap : static_cast<RecordingKeyInjector&>(*platform.injector).taps())
@@ -471,16 +483,50 @@ TEST_F(TextCaptureTest, AFailedKeystrokeCapturesNothing) {
 
 // Images of a copied page: https ones go through the image fetch service and come back as data
 // URLs; nothing of another scheme is ever fetched or kept.
+// A field the input method reaches: its own selected range where its surrounding text tells one
+// (an anchor apart from the cursor), else the primary selection the compositor fills from it,
+// unless that is this program's own; never a Ctrl+C, never its accessibility.
+TEST_F(TextCaptureTest, AnInputMethodFieldTellsItsSelectionElsePrimaryHoldsIt) {
+    std::optional<TextCaptureService::InputMethodField> field;
+    TextCaptureService::Collaborators c = collaborators();
+    c.inputMethodField = [&field] { return field; };
+    TextCaptureService service(std::move(c));
+    PasteboardItem selected;
+    selected.setString(QStringLiteral("from the field"));
+    pasteboard().selectElsewhere(selected, std::nullopt);
+    const auto captured = [&]() -> QString {
+        const auto outcome = test::start(service.captureSelectedText());
+        scheduler.advance(2s);
+        EXPECT_TRUE(outcome->finished);
+        return outcome->finished && *outcome->value ? (*outcome->value)->plainText : QString();
+    };
+    struct Case {
+        const char* name;
+        std::optional<TextCaptureService::InputMethodField> field;
+        bool ownPrimary;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"surrounding text", TextCaptureService::InputMethodField{"told"}, false, "told"},
+        {"no range told", TextCaptureService::InputMethodField{}, false, "from the field"},
+        {"PRIMARY is this program's", TextCaptureService::InputMethodField{}, true, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        field = k.field;
+        if (k.ownPrimary)
+            pasteboard().writePrimary(selected);
+        EXPECT_EQ(captured(), k.expected);
+    }
+    EXPECT_EQ(copies(), 0);
+    EXPECT_TRUE(log.contains("Selection read through the input method {from=primary selection, "
+                             "length=14}"))
+        << qPrintable(log.lines().join('\n'));
+}
+
 TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
     QStringList fetched;
-    TextCaptureService::Collaborators c;
-    c.pasteboard = platform.pasteboard.get();
-    c.injector = platform.injector.get();
-    c.frontmost = platform.frontmost.get();
-    c.accessibility = platform.accessibility.get();
-    c.codec = &codec;
-    c.scheduler = &scheduler;
-    c.crossApplicationInput = true;
+    TextCaptureService::Collaborators c = collaborators();
     c.fetchImage = [&fetched](QString address) -> Task<QString> {
         fetched.append(address);
         if (address.contains("broken"))

@@ -258,6 +258,19 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
             ASSERT_TRUE(session().key(QStringLiteral("Escape")));
             ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
         }
+
+        // The helper panel's capture: the field's selection, with no copy posted into it.
+        ASSERT_EQ(field.ask(QStringLiteral("set pick me")), "ok");
+        ASSERT_EQ(field.ask(QStringLiteral("select 0 4")), "ok");
+        std::optional<QString> selected;
+        EXPECT_TRUE(waitUntil([&] {
+            const auto captured = await(services->textCapture->captureSelectedText());
+            selected = captured && *captured ? std::optional<QString>((*captured)->plainText)
+                                             : std::nullopt;
+            return selected == QStringLiteral("pick");
+        })) << (selected ? selected->toStdString() : std::string("nothing"));
+        EXPECT_TRUE(log.contains("Selection read through the input method"));
+        EXPECT_FALSE(log.contains("Ctrl+C simulated"));
     }
     SessionXterm terminal(session(), session().folder());
     ASSERT_TRUE(terminal.takesKeys());

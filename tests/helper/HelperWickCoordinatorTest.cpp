@@ -654,6 +654,46 @@ TEST_F(CoordinatorTest, AutoPasteCopiesHidesAtPoint35AndPastesAtPoint5IntoTheCon
     EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
 }
 
+// Under XWayland an X11 program reads a Wayland clipboard once the compositor's bridge has taken
+// it: the template's and a tool's paste key wait for that (what the bridge took before the copy
+// is not it), at most X11SelectionWait; a new opening meanwhile gets no key.
+TEST_F(CoordinatorTest, UnderXWaylandThePasteKeyWaitsForTheBridgeToTakeTheClipboard) {
+    pasteboard().bridgeToX11();
+    pasteboard().bridgeTakes(X11Selection::clipboard);
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms + 100ms);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(coordinator->isHandlingSelection());
+    pasteboard().bridgeTakes(X11Selection::clipboard);
+    EXPECT_EQ(pastes(), 1);
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
+    EXPECT_TRUE(log.contains("Template pasted successfully into external app"));
+
+    open();
+    model->activateFixGrammar();
+    fix.hold = false;
+    callbacks.onFixGrammarRequested();
+    scheduler.advance(650ms);
+    EXPECT_EQ(pastes(), 1);
+    scheduler.advance(PasteService::X11SelectionWait);
+    EXPECT_EQ(pastes(), 2) << "a bridge that never takes it costs the wait, no more";
+    EXPECT_TRUE(log.contains("XWayland did not take the clipboard in time"));
+    scheduler.advance(PasteService::DefaultPasteLandingWait);
+
+    windows().setFrontmost(kTarget);
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    open();
+    pasteboard().bridgeTakes(X11Selection::clipboard);
+    scheduler.advance(PasteService::X11SelectionWait);
+    EXPECT_EQ(pastes(), 2) << "no key for the panel opened meanwhile";
+    EXPECT_TRUE(panel->surface.shown);
+}
+
 TEST_F(CoordinatorTest, NothingIsPastedUnlessTheRememberedWindowIsConfirmedInFront) {
     struct Case {
         const char* name;

@@ -154,12 +154,27 @@ void X11Pasteboard::onTransferred(const SelectionTransfer& transfer) {
     emit targetDelivered(transfer.type);
 }
 
+bool X11Pasteboard::qtReadsThisServer() const {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           (m_display.isEmpty() || m_display == qgetenv("DISPLAY"));
+}
+
+PasteboardItem X11Pasteboard::foreign(X11Selection selection) const {
+    if (qtReadsThisServer())
+        return foreignContents(selection == X11Selection::clipboard ? QClipboard::Clipboard
+                                                                    : QClipboard::Selection,
+                               MaxContentsBytes);
+    if (!m_directReader)
+        m_directReader = std::make_unique<X11SelectionReader>(m_display);
+    return m_directReader->read(selection, {}, ForeignReadWait, MaxContentsBytes);
+}
+
 PasteboardItem X11Pasteboard::contents() const {
     if (const Pasteboard* qt = standIn())
         return qt->contents();
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard);
-    return foreignContents(QClipboard::Clipboard, MaxContentsBytes);
+    return foreign(X11Selection::clipboard);
 }
 
 QStringList X11Pasteboard::types() const {
@@ -167,6 +182,8 @@ QStringList X11Pasteboard::types() const {
         return qt->types();
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard).types();
+    if (!qtReadsThisServer())
+        return foreign(X11Selection::clipboard).types();
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
     return data ? contentTypesOf(*data) : QStringList();
 }
@@ -176,6 +193,8 @@ std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
         return qt->data(type);
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard).data(type);
+    if (!qtReadsThisServer())
+        return foreign(X11Selection::clipboard).data(type);
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasFormat(type))
         return std::nullopt;
@@ -237,7 +256,7 @@ PasteboardItem X11Pasteboard::primaryContents() const {
         return {};
     if (m_owner.owns(X11Selection::primary))
         return m_owner.content(X11Selection::primary);
-    return foreignContents(QClipboard::Selection, MaxContentsBytes);
+    return foreign(X11Selection::primary);
 }
 
 void X11Pasteboard::writePrimary(const PasteboardItem& item) {

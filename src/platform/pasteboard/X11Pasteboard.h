@@ -11,7 +11,10 @@ namespace penwick {
 
 // The pasteboard of an X11 session, CLIPBOARD and PRIMARY. The program's own content is served
 // by its own selection owner, which tells who fetched it, so only the paste target's fetches are
-// target deliveries; other programs' content is read through QClipboard. Main thread only.
+// target deliveries; other programs' content is read through QClipboard where Qt draws on this
+// X server, else (Qt on Wayland or offscreen, under XWayland) on a connection of its own. Other
+// programs' copies are counted as Qt hears of them, so only where Qt draws here. Main thread
+// only.
 //
 // The owner connects on its own thread. Should it not reach the server, the pasteboard works as
 // QtPasteboard does from then on (without PRIMARY, and every fetch counting as the target's), and
@@ -21,6 +24,8 @@ class X11Pasteboard final : public Pasteboard {
 public:
     // Other programs' content is read up to this many bytes in all (see itemFromMimeData).
     static constexpr qsizetype MaxContentsBytes = 64 * 1024 * 1024;
+    // How long a read on the pasteboard's own connection waits for the owner at most.
+    static constexpr std::chrono::milliseconds ForeignReadWait{1500};
 
     // Connects to `display` (DISPLAY when empty), without waiting for the server.
     explicit X11Pasteboard(const QByteArray& display = {}, QObject* parent = nullptr);
@@ -60,6 +65,11 @@ private:
     void onTransferred(const SelectionTransfer& transfer);
     // The stand-in once the owner is known unreachable, else null; waits until it is known.
     Pasteboard* standIn() const;
+    // Another program's `selection`, every flavour: through Qt's clipboard where Qt draws on
+    // this X server, else (Qt on Wayland, or offscreen) on a connection of the pasteboard's own,
+    // as Qt's clipboard is then the compositor's or none.
+    PasteboardItem foreign(X11Selection selection) const;
+    bool qtReadsThisServer() const;
 
     class NoticeWatch;
 
@@ -68,6 +78,8 @@ private:
     // Reads other programs' selections on a worker of its own, made at the first read.
     std::unique_ptr<SerialWorker> m_reads;
     std::shared_ptr<X11SelectionReader> m_reader;
+    // foreign()'s own connection, where Qt's clipboard is not this server's.
+    mutable std::unique_ptr<X11SelectionReader> m_directReader;
     std::unique_ptr<NoticeWatch> m_notices;
     mutable bool m_ownerKnown = false;
     mutable std::unique_ptr<Pasteboard> m_standIn;

@@ -92,7 +92,7 @@ public:
             return item;
         const QHash<QString, xcb_atom_t> names = namesOf(offered->data);
         qsizetype total = 0;
-        for (const QString& type : types) {
+        for (const QString& type : types.isEmpty() ? everyFlavour(names) : types) {
             xcb_atom_t target = XCB_NONE;
             bool latin1 = false;
             if (type == QLatin1String("text/plain")) {
@@ -227,6 +227,15 @@ private:
             if (whole.data.size() > maxBytes)
                 return std::nullopt;
         }
+    }
+
+    // The MIME types among the offered targets, the plain text first.
+    static QStringList everyFlavour(const QHash<QString, xcb_atom_t>& names) {
+        QStringList types{QStringLiteral("text/plain")};
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            if (it.key().contains(u'/') && !it.key().startsWith(QLatin1String("text/plain")))
+                types.append(it.key());
+        return types;
     }
 
     QHash<QString, xcb_atom_t> namesOf(const QByteArray& atoms) {

@@ -28,7 +28,8 @@ public:
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     // Empty when nobody owns `selection`, the server cannot be reached, or nothing came in time.
-    // Flavours beyond `maxBytes` in all are left out.
+    // Flavours beyond `maxBytes` in all are left out. No `types`: every flavour it offers under
+    // a MIME type.
     PasteboardItem read(X11Selection selection, const QStringList& types,
                         std::chrono::milliseconds maxWait, qsizetype maxBytes);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "kit/PWToggle.h"
+#include "platform/windows/DisplaySession.h"
 #include "settings/Preferences.h"
 
 #include <QGuiApplication>
@@ -154,6 +155,33 @@ QString HintCardKeys::dictationKeyLabel(const UserDefaults& defaults) {
     return substitute;
 }
 
+HintCardKeys HintCardKeys::forSession(const DisplaySession& session, QStringList hotkey,
+                                      QString dictationKey, bool settingsAddsShortcut) {
+    HintCardKeys keys;
+    keys.dictationKey = std::move(dictationKey);
+    keys.desktopShortcut = session.isWaylandSession();
+    keys.settingsAddsShortcut = keys.desktopShortcut && settingsAddsShortcut;
+    if (!keys.desktopShortcut)
+        keys.hotkey = std::move(hotkey);
+    else
+        keys.hotkey.clear();
+    return keys;
+}
+
+QString HintCardKeys::caption() const {
+    if (desktopShortcut)
+        return settingsAddsShortcut
+                   ? QStringLiteral("Your desktop's shortcut for “penwick --toggle-helper” opens "
+                                    "HelperWick: Settings ▸ Shortcuts adds it")
+                   : QStringLiteral("Your desktop's shortcut for “penwick --toggle-helper” opens "
+                                    "HelperWick: add one in its keyboard settings");
+    // No shortcut works now (switched off, or the desktop holds it): the card names what does,
+    // the tray icon it points at, rather than an empty key.
+    if (hotkey.isEmpty())
+        return QStringLiteral("A click on Penwick's tray icon opens HelperWick");
+    return QStringLiteral("opens HelperWick");
+}
+
 QString HelperWickHintCard::rawValue(HintPresenter::Hint hint) {
     switch (hint) {
     case HintPresenter::Hint::templates:
@@ -250,14 +278,10 @@ HelperWickHintCard::HelperWickHintCard(HintPresenter::Hint hint, bool voiceDicta
         }
         caps->addStretch();
         shortcut->addLayout(caps);
-        // No shortcut works now (switched off, or the desktop holds it): the card names what
-        // does, the tray icon it points at, rather than an empty key.
-        shortcut->addWidget(textChip(keys.hotkey.isEmpty()
-                                         ? QStringLiteral("A click on Penwick's tray icon opens "
-                                                          "HelperWick")
-                                         : QStringLiteral("opens HelperWick"),
-                                     this, true),
-                            0, Qt::AlignHCenter);
+        QLabel* caption = textChip(keys.caption(), this, true);
+        if (keys.desktopShortcut)
+            caption->setFixedWidth(288);
+        shortcut->addWidget(caption, 0, Qt::AlignHCenter);
         shortcut->addSpacing(6);
         auto* rows = new QVBoxLayout;
         rows->setSpacing(10);

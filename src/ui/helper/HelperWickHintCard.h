@@ -11,6 +11,7 @@
 
 namespace penwick {
 
+struct DisplaySession;
 class PWToggle;
 class UserDefaults;
 
@@ -19,6 +20,18 @@ class UserDefaults;
 struct HintCardKeys {
     QStringList hotkey = {QStringLiteral("Alt"), QStringLiteral("Space")};
     QString dictationKey = QStringLiteral("Caps Lock");
+    // In a Wayland session the panel's own hotkey reaches no Wayland window: the card names the
+    // desktop's shortcut running `penwick --toggle-helper` instead, with no key caps, and says
+    // whether Settings adds that shortcut (GNOME's and KDE's) or the user does.
+    bool desktopShortcut = false;
+    bool settingsAddsShortcut = false;
+
+    // The keys for `session`: `hotkey` as the panel's hotkey works now (empty when it is
+    // switched off or the desktop holds it), decided by the session, not by how Qt draws.
+    static HintCardKeys forSession(const DisplaySession& session, QStringList hotkey,
+                                   QString dictationKey, bool settingsAddsShortcut);
+    // The line under the key caps: what opens the panel.
+    QString caption() const;
 
     // The dictation key as the preferences choose it: Caps Lock, or the stand-in for the Globe
     // key ("dictationGlobeSubstituteKey", an X key name; Right Ctrl when unset, as on keyboards

@@ -602,23 +602,37 @@ void QuickDictationCoordinator::finishDelivery(qsizetype resultLength, bool isRi
             self->m_appTracker.activate(*app);
         }
         self->m_scheduler.postAfter(seconds(kPasteDelay), [self, session, completed] {
-            // A new session started meanwhile owns the keyboard now: do not paste into it.
             if (!self || self->m_session != session || self->m_isActive)
                 return;
-            try {
-                self->m_paste.simulatePaste(SoundFeedbackTool::dictation);
-                Log::info(kCategory, QStringLiteral("QuickDictation: auto-pasted result"));
-                completed(QStringLiteral("auto_pasted"));
-            } catch (const std::exception& error) {
-                Log::error(kCategory,
-                           QStringLiteral("QuickDictation: auto-paste failed — text remains on "
-                                          "clipboard"),
-                           LogError(error), {{QStringLiteral("error"), describe(error)}});
-                completed(QStringLiteral("paste_failed"));
-            }
-            self->prewarmAudioEngine();
+            // An X11 program under XWayland reads a Wayland clipboard once the compositor's
+            // bridge has taken it: the paste key waits for that.
+            spawn([self, session, completed]() -> Task<void> {
+                auto bridged = self->m_paste.waitForPasteSelection();
+                co_await bridged;
+                if (self)
+                    self->autoPaste(session, completed);
+            });
         });
     });
+}
+
+void QuickDictationCoordinator::autoPaste(quint64 session,
+                                          const std::function<void(const QString&)>& completed) {
+    // A new session started meanwhile owns the keyboard now: do not paste into it.
+    if (m_session != session || m_isActive)
+        return;
+    try {
+        m_paste.simulatePaste(SoundFeedbackTool::dictation);
+        Log::info(kCategory, QStringLiteral("QuickDictation: auto-pasted result"));
+        completed(QStringLiteral("auto_pasted"));
+    } catch (const std::exception& error) {
+        Log::error(kCategory,
+                   QStringLiteral("QuickDictation: auto-paste failed — text remains on "
+                                  "clipboard"),
+                   LogError(error), {{QStringLiteral("error"), describe(error)}});
+        completed(QStringLiteral("paste_failed"));
+    }
+    prewarmAudioEngine();
 }
 
 } // namespace penwick

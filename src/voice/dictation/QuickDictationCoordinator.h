@@ -112,6 +112,9 @@ private:
     // What ending and tearing down share: the session's watchers, tasks and panel go.
     void releaseSession();
     void finishDelivery(qsizetype resultLength, bool isRich);
+    // Posts the paste key for `session`'s result, unless a newer session started meanwhile;
+    // `completed` counts the outcome.
+    void autoPaste(quint64 session, const std::function<void(const QString&)>& completed);
     void startPipeline(bool styled, const QString& transcript);
     void retryWithTranscript(const QString& transcript);
     Task<void> runReplyPipeline(QString transcript, CancellationToken token);

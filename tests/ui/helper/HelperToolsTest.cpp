@@ -9,6 +9,7 @@
 #include "helper/HelperWickSearchController.h"
 #include "helper/SaveAsTemplateState.h"
 #include "kit/PWToggle.h"
+#include "platform/windows/DisplaySession.h"
 #include "ui/helper/AISetupCard.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolModels.h"
@@ -712,6 +713,39 @@ TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {
     EXPECT_TRUE(unboundTexts.contains("A click on Penwick's tray icon opens HelperWick"))
         << qPrintable(unboundTexts.join('|'));
     EXPECT_FALSE(unboundTexts.contains("opens HelperWick"));
+
+    // Decided by the session, not by how Qt draws: in a Wayland session (Qt on XWayland or on
+    // Wayland) the hotkey reaches no Wayland window, and the card names the desktop's shortcut
+    // that opens the panel there, and who adds it.
+    struct SessionCase {
+        DisplaySession::Kind kind;
+        bool settingsAdds;
+        const char* caption;
+    };
+    const SessionCase sessions[] = {
+        {DisplaySession::Kind::x11, true, "opens HelperWick"},
+        {DisplaySession::Kind::xwayland, true,
+         "Your desktop's shortcut for “penwick --toggle-helper” opens HelperWick: Settings ▸ "
+         "Shortcuts adds it"},
+        {DisplaySession::Kind::wayland, false,
+         "Your desktop's shortcut for “penwick --toggle-helper” opens HelperWick: add one in its "
+         "keyboard settings"},
+    };
+    for (const SessionCase& c : sessions) {
+        const HintCardKeys keys = HintCardKeys::forSession(DisplaySession{c.kind}, {"Alt", "Space"},
+                                                           "Caps Lock", c.settingsAdds);
+        HelperWickHintCard card(HintPresenter::Hint::templates, false, actions, scheduler, keys);
+        QStringList shown;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            shown << label->text();
+        for (QWidget* widget : card.findChildren<QWidget*>())
+            if (widget->accessibleName() == "Alt" || widget->accessibleName() == "Space")
+                shown << widget->accessibleName();
+        const bool wayland = c.kind != DisplaySession::Kind::x11;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.caption))) << qPrintable(shown.join('|'));
+        EXPECT_EQ(shown.contains("Alt") && shown.contains("Space"), !wayland)
+            << qPrintable(shown.join('|'));
+    }
 
     HelperWickHintCard voice(HintPresenter::Hint::voiceDictation, true, actions, scheduler,
                              HintCardKeys{{"Alt", "Space"}, "Caps Lock"});

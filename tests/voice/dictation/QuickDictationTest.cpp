@@ -53,6 +53,45 @@ TEST_F(QuickDictationTest, TapRecordTapDeliversToClipboardAndPastesIntoTheCaptur
     EXPECT_EQ(rig.event("Dictation Started")->value("interaction").toString(), "tap");
 }
 
+// Under XWayland an X11 program reads a Wayland clipboard once the compositor's bridge has taken
+// the selection it pastes from: the paste key waits for that. xterm pastes PRIMARY, which gets
+// the result only then; a clipboard the bridge took while the panel closed costs no wait.
+TEST_F(QuickDictationTest, UnderXWaylandThePasteKeyWaitsForTheBridgeToTakeTheResult) {
+    auto& board = static_cast<InMemoryPasteboard&>(*rig.platform.pasteboard);
+    board.bridgeToX11();
+    ApplicationIdentity xterm{QStringLiteral("xterm"), QStringLiteral("XTerm"), {}, 4343, 78};
+    struct Case {
+        ApplicationIdentity target;
+        X11Selection reads;
+        bool takenAtCopy;
+    };
+    const Case cases[] = {{xterm, X11Selection::primary, false},
+                          {DictationRig::otherApp(), X11Selection::clipboard, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.wmClass.toStdString());
+        rig.injector().clear();
+        rig.frontmost().setFrontmost(c.target);
+        rig.tapCapsLock();
+        rig.speak(1);
+        rig.scheduler.advanceSeconds(2);
+        rig.tapCapsLock();
+        rig.scheduler.advanceSeconds(0.01);
+        ASSERT_EQ(rig.clipboard(), "hello");
+        board.bridgeTakes(X11Selection::clipboard);
+        rig.scheduler.advanceSeconds(0.55);
+        if (!c.takenAtCopy) {
+            EXPECT_TRUE(rig.injector().taps().isEmpty());
+            EXPECT_EQ(board.primaryContents().string(), std::optional<QString>("hello"));
+            board.bridgeTakes(c.reads);
+        }
+        ASSERT_EQ(rig.injector().taps().size(), 1);
+        EXPECT_EQ(rig.injector().taps().first().chord.virtualKey,
+                  c.reads == X11Selection::primary ? VirtualKey::Help : VirtualKey::V);
+        rig.scheduler.advanceSeconds(1);
+    }
+    EXPECT_FALSE(rig.log.contains("XWayland did not take the clipboard in time"));
+}
+
 // Sixteen minutes of speaking: chunks rotate at 300 and 600 s and the run stops itself at
 // 900 s, exactly, with three chunks transcribed in order and joined; no fourth chunk opens.
 TEST_F(QuickDictationTest, ALongDictationRotatesTwiceAndStopsAtTheCap) {
