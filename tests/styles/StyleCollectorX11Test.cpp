@@ -44,8 +44,8 @@ namespace {
 class NonActivatingPanel final : public StyleCollectorPanel {
 public:
     NonActivatingPanel(StyleSampleCollectorState& state, Scheduler& scheduler)
-        : m_window({scheduler, Log::Category::helperWick,
-                    PWFloatingPanelBase::Focus::neverTakesFocus}) {
+        : m_window(
+              {scheduler, Log::Category::helperWick, PWFloatingPanelBase::Focus::neverTakesFocus}) {
         auto* layout = new QVBoxLayout(&m_window);
         capture = new QPushButton(QStringLiteral("Capture"));
         capture->setFocusPolicy(Qt::NoFocus);
