@@ -540,6 +540,7 @@ void BM_BulkMoveThousand(benchmark::State& state) {
         state.PauseTiming();
         if (outcome != ChangeOutcome::saved) {
             state.SkipWithError("the move was not saved");
+            break;
         }
         store.reset();
         container.reset();
@@ -633,9 +634,12 @@ void BM_ImportThousandSnippets(benchmark::State& state) {
             result = co_await service->importFrom(QUrl::fromLocalFile(exportPath));
         };
         spawn(run);
+        // The import gives the main thread a turn between its parts.
+        mainThread.runUntilIdle();
         state.PauseTiming();
         if (!result || result->imported != kMoved) {
             state.SkipWithError("the import did not complete");
+            break;
         }
         store.reset();
         container.reset();
