@@ -170,9 +170,8 @@ BENCHMARK(BM_SearchAndSortBySize)->Apply(bySize);
 BENCHMARK(BM_ColdSearchAndSortBySize)->Apply(bySize)->Iterations(40);
 
 // The list without a search, on the same libraries: what a keystroke that finds every template
-// pays beside its search, a reference to every record taken, which writes each record's use
-// counts wherever the record lies. No text is read, so its growth is that of the records' memory
-// alone.
+// pays beside its search, a reference to every record taken (each through the collection's one
+// keeper of its records). No text is read, so its growth is that of the rows' memory alone.
 void BM_ListWithoutSearchBySize(benchmark::State& state) {
     const int count = int(state.range(0));
     ModelContainer container(WorkspaceManager::modelSchema(),
@@ -541,6 +540,7 @@ void BM_BulkMoveThousand(benchmark::State& state) {
         state.PauseTiming();
         if (outcome != ChangeOutcome::saved) {
             state.SkipWithError("the move was not saved");
+            break;
         }
         store.reset();
         container.reset();
@@ -634,9 +634,12 @@ void BM_ImportThousandSnippets(benchmark::State& state) {
             result = co_await service->importFrom(QUrl::fromLocalFile(exportPath));
         };
         spawn(run);
+        // The import gives the main thread a turn between its parts.
+        mainThread.runUntilIdle();
         state.PauseTiming();
         if (!result || result->imported != kMoved) {
             state.SkipWithError("the import did not complete");
+            break;
         }
         store.reset();
         container.reset();

@@ -15,7 +15,6 @@
 #include <QThread>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #endif
 
 #include <algorithm>
@@ -67,65 +66,63 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-#if defined(__x86_64__)
-// Whether the processor has PREFETCHW (CPUID 0x80000001, ECX bit 8); asked once at start, so a
-// search loop reads a plain flag.
-const bool kHasPrefetchForWriting = [] {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
-}();
-#endif
-
-// Asks for a line that is about to be written: taken for writing at once, not read first and
-// then taken again from the other cores.
-inline void prefetchForWriting(const void* address) {
-#if defined(__x86_64__)
-    if (kHasPrefetchForWriting) {
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-    } else {
-        prefetch(address);
-    }
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}
-
-// The record's use counts, which a list that takes it writes: make_shared puts them just before
-// the record.
-template <typename Row> [[gnu::always_inline]] inline void prefetchCounts(const Row& row) {
-    prefetchForWriting(reinterpret_cast<const char*>(row.item.get()) - 8);
-}
-
-// A title's first cache line and a body's first four: most searches decide within them.
-template <typename Row> [[gnu::always_inline]] inline void prefetchTexts(const Row& row) {
-    prefetch(row.title.constData());
-    const QChar* body = row.body.constData();
-    const qsizetype size = row.body.size();
-    prefetch(body);
+// A body's first four cache lines: most searches decide within them.
+inline void prefetchBody(const QString& body) {
+    const QChar* units = body.constData();
+    const qsizetype size = body.size();
+    prefetch(units);
     if (size > 32) {
-        prefetch(body + 32);
+        prefetch(units + 32);
     }
     if (size > 64) {
-        prefetch(body + 64);
+        prefetch(units + 64);
     }
     if (size > 96) {
-        prefetch(body + 96);
+        prefetch(units + 96);
     }
 }
 
-// Appends the record of each entry of `order` that `take` accepts. In a sorted order the records'
-// use counts, which each taken record writes, lie all over memory: those taken are asked for
-// kPrefetchAhead entries ahead.
-template <typename Ordered, typename Take>
-void appendInOrder(const std::vector<Ordered>& order, Take take, TemplateList& out) {
-    const std::size_t size = order.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead].row)) {
-            prefetchForWriting(reinterpret_cast<const char*>(order[i + kPrefetchAhead].item.get()) -
-                               8);
+// Which of `rows` hold `pattern` in their title or body, in row order. A title is asked for
+// 2 × kPrefetchAhead rows ahead and searched kPrefetchAhead rows ahead, and its body is asked for
+// only when the title did not match: in a large library the search waits on memory, and a body
+// its title spared is four lines less to wait for.
+template <typename Row>
+std::vector<std::uint8_t> matchedRows(const std::vector<Row>& rows, const SearchPattern& pattern) {
+    const std::size_t size = rows.size();
+    std::vector<std::uint8_t> matched(size);
+    const auto searchTitle = [&](std::size_t row) {
+        matched[row] = pattern.matches(rows[row].title);
+        if (!matched[row]) {
+            prefetchBody(rows[row].body);
         }
-        if (take(order[i].row)) {
-            out.push_back(order[i].item);
+    };
+    for (std::size_t row = 0; row < std::min(size, 2 * kPrefetchAhead); ++row) {
+        prefetch(rows[row].title.constData());
+    }
+    for (std::size_t row = 0; row < std::min(size, kPrefetchAhead); ++row) {
+        searchTitle(row);
+    }
+    for (std::size_t row = 0; row < size; ++row) {
+        if (row + 2 * kPrefetchAhead < size) {
+            prefetch(rows[row + 2 * kPrefetchAhead].title.constData());
+        }
+        if (row + kPrefetchAhead < size) {
+            searchTitle(row + kPrefetchAhead);
+        }
+        if (!matched[row]) {
+            matched[row] = pattern.matches(rows[row].body);
+        }
+    }
+    return matched;
+}
+
+// Appends the record of each entry of `order` that `take` accepts, each owned through `keeper`.
+template <typename Ordered, typename Take, typename Keeper>
+void appendInOrder(const std::vector<Ordered>& order, Take take, const Keeper& keeper,
+                   TemplateList& out) {
+    for (const Ordered& entry : order) {
+        if (take(entry.row)) {
+            out.emplace_back(keeper, entry.item);
         }
     }
 }
@@ -376,14 +373,50 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
 
 void TemplateStore::readListed(const TemplateCategory& category, ListedCollection& entry) const {
     entry = {};
-    const TemplateList items = sortedTemplatesOf(category);
+    TemplateList items = sortedTemplatesOf(category);
     entry.rows.reserve(items.size());
     for (const auto& item : items) {
         if (item->isPinned()) {
             entry.pinned.push_back(std::uint32_t(entry.rows.size()));
         }
-        entry.rows.push_back(listedRow(item));
+        entry.rows.push_back(listedRow(*item));
     }
+    entry.keeper = std::make_shared<const RecordKeeper>(RecordKeeper{nullptr, std::move(items)});
+    entry.keepers = 1;
+}
+
+namespace {
+
+// A chain of more keepers than this is made afresh, as is one that keeps more records that left
+// than an eighth of the rows (and a few).
+constexpr std::size_t kMostKeepers = 32;
+
+bool keepsTooMany(std::size_t gone, std::size_t rows) {
+    return gone > rows / 8 + 64;
+}
+
+} // namespace
+
+void TemplateStore::keepRecords(ListedCollection& entry, TemplateList arrived, std::size_t gone) {
+    entry.keptGone += gone;
+    const bool tooMany = keepsTooMany(entry.keptGone, entry.rows.size());
+    if (arrived.empty() && !tooMany) {
+        return;
+    }
+    if (!tooMany && entry.keepers < kMostKeepers) {
+        entry.keeper =
+            std::make_shared<const RecordKeeper>(RecordKeeper{entry.keeper, std::move(arrived)});
+        ++entry.keepers;
+        return;
+    }
+    TemplateList records;
+    records.reserve(entry.rows.size());
+    for (const ListedTemplate& row : entry.rows) {
+        records.push_back(std::static_pointer_cast<Template>(row.item->shared_from_this()));
+    }
+    entry.keeper = std::make_shared<const RecordKeeper>(RecordKeeper{nullptr, std::move(records)});
+    entry.keepers = 1;
+    entry.keptGone = 0;
 }
 
 namespace {
@@ -482,7 +515,7 @@ bool TemplateStore::updateListed(
                 high = mid;
             }
         }
-        if (low < rows.size() && rows[low].item == change.item) {
+        if (low < rows.size() && rows[low].item == change.item.get()) {
             change.at = low;
         } else {
             unfound.push_back(&item);
@@ -492,9 +525,8 @@ bool TemplateStore::updateListed(
     if (!unfound.empty()) {
         std::sort(unfound.begin(), unfound.end());
         for (std::size_t row = 0; row < rows.size(); ++row) {
-            const auto found =
-                std::lower_bound(unfound.begin(), unfound.end(), rows[row].item.get());
-            if (found != unfound.end() && *found == rows[row].item.get()) {
+            const auto found = std::lower_bound(unfound.begin(), unfound.end(), rows[row].item);
+            if (found != unfound.end() && *found == rows[row].item) {
                 for (Change& change : changes) {
                     if (change.item.get() == *found) {
                         change.at = row;
@@ -510,7 +542,7 @@ bool TemplateStore::updateListed(
     std::vector<std::shared_ptr<Template>> arriving;
     for (const Change& change : changes) {
         if (change.at && change.belongs && rows[*change.at].sortOrder == change.item->sortOrder()) {
-            rows[*change.at] = listedRow(change.item);
+            rows[*change.at] = listedRow(*change.item);
             drop[*change.at] = true; // in every order, placed again below
             stay.push_back(std::uint32_t(*change.at));
             continue;
@@ -530,6 +562,16 @@ bool TemplateStore::updateListed(
             anyLeaving = true;
         }
     }
+    // Records new to the rows, and rows that left the collection, for the keeper.
+    TemplateList newcomers;
+    std::size_t gone = 0;
+    for (const Change& change : changes) {
+        if (change.belongs && !change.at) {
+            newcomers.push_back(change.item);
+        } else if (change.at && !change.belongs) {
+            ++gone;
+        }
+    }
     std::vector<std::uint32_t> remap(rows.size());
     std::vector<std::uint32_t> placed = stay;
     if (arriving.empty() && !anyLeaving) {
@@ -544,7 +586,7 @@ bool TemplateStore::updateListed(
         placed.clear();
         const auto arrive = [&] {
             placed.push_back(std::uint32_t(next.size()));
-            next.push_back(listedRow(arriving[coming++]));
+            next.push_back(listedRow(*arriving[coming++]));
         };
         for (std::size_t row = 0; row < rows.size(); ++row) {
             if (leaving[row]) {
@@ -592,6 +634,7 @@ bool TemplateStore::updateListed(
                               return comesBefore(rows, mode, a, b);
                           });
     }
+    keepRecords(entry, std::move(newcomers), gone);
     return true;
 }
 
@@ -638,8 +681,8 @@ bool TemplateStore::comesBefore(const std::vector<ListedTemplate>& rows, Templat
     return decided ? *decided : a < b;
 }
 
-TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
-    return {item, item->title(), item->body(), item->sortOrder()};
+TemplateStore::ListedTemplate TemplateStore::listedRow(Template& item) {
+    return {&item, item.title(), item.body(), item.sortOrder()};
 }
 
 std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
@@ -754,22 +797,20 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     const std::vector<ListedTemplate>& rows = entry.rows;
     const TemplateSortMode mode = m_sortMode.value();
     const SearchPattern pattern = searchPattern();
-    const auto matches = [&](const ListedTemplate& row) {
-        return pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body);
-    };
     TemplateList out;
     out.reserve(rows.size());
     if (mode == TemplateSortMode::manual) {
         // The rows are in manual order.
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i + kPrefetchAhead < rows.size()) {
-                prefetchCounts(rows[i + kPrefetchAhead]);
-                if (!pattern.isEmpty()) {
-                    prefetchTexts(rows[i + kPrefetchAhead]);
-                }
+        if (pattern.isEmpty()) {
+            for (const ListedTemplate& row : rows) {
+                out.emplace_back(entry.keeper, row.item);
             }
-            if (matches(rows[i])) {
-                out.push_back(rows[i].item);
+            return out;
+        }
+        const std::vector<std::uint8_t> matched = matchedRows(rows, pattern);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (matched[i]) {
+                out.emplace_back(entry.keeper, rows[i].item);
             }
         }
         return out;
@@ -777,22 +818,16 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     const std::vector<OrderedRow>& order = orderOf(entry, mode);
     if (pattern.isEmpty()) {
         appendInOrder(
-            order, [](std::uint32_t) { return true; }, out);
+            order, [](std::uint32_t) { return true; }, entry.keeper, out);
         return out;
     }
     // The texts are searched in manual order, the order they were read in and lie in memory, and
     // the matches then taken in the mode's order: searched in a sorted order, nearly every text
     // of a large library is a cache miss, and 100,000 templates took 13 times as long as 10,000.
     // Filtering the sorted list gives what a sort of the matches would.
-    std::vector<std::uint8_t> matched(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i + kPrefetchAhead < rows.size()) {
-            prefetchTexts(rows[i + kPrefetchAhead]);
-        }
-        matched[i] = matches(rows[i]);
-    }
+    const std::vector<std::uint8_t> matched = matchedRows(rows, pattern);
     appendInOrder(
-        order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
+        order, [&](std::uint32_t index) { return matched[index] != 0; }, entry.keeper, out);
     return out;
 }
 
@@ -808,7 +843,7 @@ TemplateList TemplateStore::computePinnedTemplates() const {
         for (const std::uint32_t index : entry.pinned) {
             const ListedTemplate& row = entry.rows[index];
             if (pattern.matches(row.title) || pattern.matches(row.body)) {
-                pinned.push_back(row.item);
+                pinned.emplace_back(entry.keeper, row.item);
             }
         }
     }
@@ -944,7 +979,7 @@ TemplateList TemplateStore::sorted(TemplateList items) const {
     std::vector<ListedTemplate> rows;
     rows.reserve(items.size());
     for (const auto& item : items) {
-        rows.push_back(listedRow(item));
+        rows.push_back(listedRow(*item));
     }
     TemplateList out;
     out.reserve(items.size());

@@ -404,7 +404,8 @@ private:
     // per content revision: a search then reads plain values. The sort keys are read from the
     // records only when an order is made.
     struct ListedTemplate {
-        std::shared_ptr<Template> item;
+        // Kept alive by the collection's keeper (or, in sorted(), by the list sorted).
+        Template* item;
         QString title;
         QString body;
         // The sortOrder as read, which with the record's row places the row in manual order.
@@ -412,13 +413,27 @@ private:
     };
     struct OrderedRow {
         std::uint32_t row;
-        std::shared_ptr<Template> item;
+        Template* item;
+    };
+    // Holds the records of a collection's rows for the lists handed out: each entry of a list
+    // shares this one owner (std::shared_ptr's aliasing form), so a keystroke that lists 100,000
+    // templates counts one reference 100,000 times in one cache line instead of writing a count
+    // in each record, wherever it lies, and again when the list goes. Rows that arrive later are
+    // kept by a keeper of their own that holds the earlier one; records that left stay kept
+    // until the keeper is made afresh.
+    struct RecordKeeper {
+        std::shared_ptr<const RecordKeeper> earlier;
+        TemplateList records;
     };
     struct ListedCollection {
         quint64 revision = 0;
         // The context's saved records counted when the rows were last brought up to date.
         std::uint64_t journalMark = 0;
         std::vector<ListedTemplate> rows;
+        std::shared_ptr<const RecordKeeper> keeper;
+        // Keepers in the chain, and records kept that are no longer among the rows.
+        std::size_t keepers = 0;
+        std::size_t keptGone = 0;
         // The pinned rows' indices in row order: the pinned list of a keystroke reads only
         // those.
         std::vector<std::uint32_t> pinned;
@@ -428,6 +443,10 @@ private:
         std::map<TemplateSortMode, std::vector<OrderedRow>> orders;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
+    // Keeps `arrived`, records that joined the rows, beside those kept already; with `gone`
+    // records that left them. A long chain, or one holding many records that left, is made
+    // afresh from the rows.
+    static void keepRecords(ListedCollection& entry, TemplateList arrived, std::size_t gone);
     void readListed(const TemplateCategory& category, ListedCollection& entry) const;
     // Brings the rows, the pinned rows and each order made up to date with `changed`, the
     // templates saved since: each row moved where it now belongs, the others left in place.
@@ -442,7 +461,7 @@ private:
     // next and brought up to date with the templates each save wrote.
     TemplateList keptPinnedTemplates() const;
     bool updatePinned(const std::vector<std::shared_ptr<PersistentModel>>& changed) const;
-    static ListedTemplate listedRow(const std::shared_ptr<Template>& item);
+    static ListedTemplate listedRow(Template& item);
     // The rows' indices in `mode`'s order, ties in row order: the one ordering of the lists and
     // of sorted().
     std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,

@@ -484,6 +484,32 @@ TEST_F(LibraryListsTest, ListsLeftForTheirFirstReadAreWholeOnThatReadAndFollowTh
     }
 }
 
+// A list handed out keeps every template it shows whatever the library does after, while the
+// lists that follow let go of the templates deleted meanwhile once many have gone.
+TEST_F(LibraryListsTest, AListKeepsItsTemplatesAndDeletedOnesAreLetGo) {
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("Reply %1").arg(i);
+    }
+    auto replies = collection(QStringLiteral("Replies"), 0, names);
+    const auto store = makeStore();
+    TemplateList held = store->filteredTemplates(*replies);
+    std::vector<std::weak_ptr<PersistentModel>> deleted;
+    for (int i = 0; i < 80; ++i) {
+        auto item = replies->sortedTemplates().front();
+        deleted.push_back(item->weak_from_this());
+        ASSERT_EQ(store->deleteTemplate(item), ChangeOutcome::saved);
+        item.reset();
+        ASSERT_EQ(store->filteredTemplates(*replies).size(), std::size_t(99 - i));
+    }
+    EXPECT_EQ(titles(held), names);
+    held.clear();
+    const auto gone = std::count_if(deleted.begin(), deleted.end(),
+                                    [](const auto& record) { return record.expired(); });
+    EXPECT_GE(gone, 60) << "deleted templates kept for lists nobody holds";
+    EXPECT_EQ(titles(store->filteredTemplates(*replies)), names.mid(80));
+}
+
 TEST_F(LibraryListsTest, SelectAllTakesOnlyWhatTheListShows) {
     auto work = collection(QStringLiteral("Work"), 0,
                            {QStringLiteral("Refund policy"), QStringLiteral("Shipping")});
