@@ -6,13 +6,9 @@
 // second keyword right after the first expanded too, the user's Wayland clipboard back; the
 // suggestion panel picks a template by Down and Return, which never reach the editor.
 // PENWICK_WAYLAND_COMPOSITOR picks the compositor (sway, kwin_wayland or gnome-shell).
-#include "expansion/SnippetTestSupport.h"
+#include "support/WaylandSnippetFixture.h"
 
-#include "foundation/QtScheduler.h"
 #include "platform/input/InputMethodBridge.h"
-#include "support/CrossAppTestUtil.h"
-#include "support/WaylandPrograms.h"
-#include "support/WaylandSession.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -43,19 +39,15 @@ Compositor chosenCompositor() {
     return Compositor::Sway;
 }
 
-// The session, joined by this process before anything reaches a bus or a display: Penwick's
-// services then run in it as the program does under XWayland.
+// The session, joined by this process, and Penwick's engine in it.
 class SessionEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
         WaylandSessionOptions options;
         options.compositor = chosenCompositor();
-        session = std::make_unique<WaylandSession>(options);
+        session = joinedSession(options);
         if (!session->isRunning())
             return;
-        const QProcessEnvironment environment = session->environment(Surface::XWayland);
-        for (const QString& name : environment.keys())
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
         // Penwick's engine, registered with the session's daemon for the whole suite: it says
         // hello to each test's Penwick in turn.
         engine = std::make_unique<SessionProgram>(
@@ -73,14 +65,11 @@ public:
 
 const auto* const joined = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-class SnippetWaylandTest : public ::testing::Test {
+class SnippetWaylandTest : public WaylandSnippetFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(SessionEnvironment::session && SessionEnvironment::session->isRunning())
-            << (SessionEnvironment::session ? SessionEnvironment::session->failure().toStdString()
-                                            : std::string());
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));
-        ASSERT_NO_FATAL_FAILURE(publish());
+        ASSERT_NO_FATAL_FAILURE(join(SessionEnvironment::session.get()));
+        ASSERT_NO_FATAL_FAILURE(publish(PENWICK_IBUS_ENGINE));
         // Penwick's engine, switched on.
         ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-us"), 20000))
             << "active: " << session().activeEngine().toStdString();
@@ -88,68 +77,17 @@ protected:
             << "the engine said hello";
         ASSERT_NO_FATAL_FAILURE(startSnippets());
     }
-    void TearDown() override {
-        if (HasFailure())
-            std::printf("Log:\n%s\nSession:\n%s\n", qPrintable(log.lines().join('\n')),
-                        qPrintable(session().logs()));
-        stopPenwick();
-    }
 
-    // Penwick's platform for the session, as the program makes it: its side of the engine's
-    // conversation published.
-    void publish() {
-        // As the program sees it, drawing under XWayland.
-        const DisplaySession kind = DisplaySession::detect(
-            [](const char* name) { return qEnvironmentVariable(name); }, QStringLiteral("xcb"));
-        ASSERT_EQ(kind.kind, DisplaySession::Kind::xwayland);
-        platform = CrossApplicationPlatform::create(kind, scheduler, PENWICK_IBUS_ENGINE);
-        ASSERT_EQ(platform.backend, "x11+input-method");
-    }
-    // The expansion services with the two templates, started: from then on the engine is asked
-    // to tell the keys.
+    // Bold, a list and a link, as the editor writes them.
     void startSnippets() {
-        services = std::make_unique<ExpansionServices>(
-            makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
-                                   nullptr, nullptr, &notifications}));
-        container = test::makeContainer();
-        ModelContext& context = test::mainContext(*container);
-        auto category = test::makeCategory(context);
-        auto signature = test::makeTemplate(context, category, "Signature",
-                                            "Kind regards, Ann\n\nReplies within a day\n\nHelp "
-                                            "centre",
-                                            "sg", std::nullopt);
-        // Bold, a list and a link, as the editor writes them.
-        test::setRichBodyHTML(context, *signature,
-                              "<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
-                              "within a day</p></li></ul><p><a "
-                              "href=\"https://help.example.com\">Help centre</a></p>");
-        test::makeTemplate(context, category, "Short", "Best, Bo", "sg2", std::nullopt);
-        snippets().store().configure(&context, std::nullopt, {});
-        snippets().start();
-        ASSERT_TRUE(snippets().isRunning());
+        WaylandSnippetFixture::startSnippets(
+            {{QStringLiteral("Kind regards, Ann"), QStringLiteral("Replies within a day"),
+              QStringLiteral("Help centre")},
+             QStringLiteral("<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
+                            "within a day</p></li></ul><p><a "
+                            "href=\"https://help.example.com\">Help centre</a></p>")});
     }
-    // Penwick quits: its services stop, its name goes.
-    void stopPenwick() {
-        if (services) {
-            EXPECT_TRUE(waitUntil([&] {
-                return !snippets().expander().isExpanding() &&
-                       !services->pasteService->pasteTarget();
-            }));
-            snippets().stop();
-        }
-        services.reset();
-        platform = {};
-        QDBusConnection::sessionBus().unregisterService("com.vantu.penwick");
-    }
-
-    WaylandSession& session() { return *SessionEnvironment::session; }
-    SnippetService& snippets() { return *services->snippetService; }
     QString file(const QString& name) { return session().folder() + u'/' + name; }
-    bool expanded(int count) {
-        return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
-                         20000) &&
-               waitUntil([&] { return !snippets().expander().isExpanding(); });
-    }
     // Whether the engine told that a Qt field has the focus. Qt's IBus module hands keys to the
     // daemon only once its input context exists: typed before, they go straight to the field,
     // which takes them (so takesKeys() holds) with nobody hearing them.
@@ -161,21 +99,6 @@ protected:
             },
             15000);
     }
-    // The rich template as a plain-text field shows it, `times` times, and no keyword.
-    static bool holdsTemplate(const QString& text, int times = 1) {
-        return text.count(QStringLiteral("Kind regards, Ann")) == times &&
-               text.count(QStringLiteral("Replies within a day")) == times &&
-               text.count(QStringLiteral("Help centre")) == times && !text.contains(u';');
-    }
-
-    test::LogCapture log;
-    QtScheduler scheduler;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    PlatformRichTextCodec codec;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<ExpansionServices> services;
-    std::unique_ptr<ModelContainer> container;
 };
 
 // A GTK 3 editor on Wayland: a rich template twice in a row (pasted from the Wayland side, the
@@ -183,32 +106,7 @@ protected:
 TEST_F(SnippetWaylandTest, AGtkEditorOnWayland) {
     SessionMousepad editor(session(), file("editor.txt"), Surface::Wayland);
     ASSERT_TRUE(editor.takesKeys());
-    ASSERT_TRUE(session().setClipboard("the user's own"));
-    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
-    ASSERT_TRUE(expanded(1)) << editor.text().toStdString();
-    // The next keyword right after the first.
-    ASSERT_TRUE(session().type(QStringLiteral(";sg ")));
-    ASSERT_TRUE(expanded(2)) << editor.text().toStdString();
-    const QString twice = editor.text();
-    EXPECT_TRUE(twice.startsWith("Marker Kind regards, Ann") && holdsTemplate(twice, 2))
-        << twice.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return session().clipboard() == "the user's own"; }))
-        << session().clipboard().toStdString();
-
-    editor.clear();
-    ASSERT_TRUE(session().type(QStringLiteral("x ;sg2 ")));
-    ASSERT_TRUE(expanded(3));
-    EXPECT_EQ(editor.text(), "x Best, Bo");
-    EXPECT_TRUE(log.contains("through=input method"));
-
-    editor.clear();
-    SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
-    ASSERT_TRUE(session().type(QStringLiteral(";sg")));
-    ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > 0; }));
-    ASSERT_TRUE(session().key(QStringLiteral("Down")));
-    ASSERT_TRUE(session().key(QStringLiteral("Return")));
-    ASSERT_TRUE(expanded(4));
-    EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
+    ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoAnEditor(editor));
 
     // The helper panel's capture: the editor's selection, read through the input method, with
     // no copy posted into it.
@@ -284,7 +182,7 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
 // tell the keys before it has answered the hello, and the engine tells them.
 TEST_F(SnippetWaylandTest, APenwickWatchingKeysBeforeItsEngineSaysHelloHearsThem) {
     stopPenwick();
-    ASSERT_NO_FATAL_FAILURE(publish());
+    ASSERT_NO_FATAL_FAILURE(publish(PENWICK_IBUS_ENGINE));
     ASSERT_NO_FATAL_FAILURE(startSnippets());
     ASSERT_FALSE(platform.inputMethod->hasEngine());
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));

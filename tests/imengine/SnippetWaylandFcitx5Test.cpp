@@ -5,16 +5,11 @@
 // services run as the program builds them, in this process, as its Penwick: the addon is loaded
 // from a folder that also names this test binary as the Penwick beside it, so that each side
 // accepts the other by its path as installed.
-#include "expansion/SnippetTestSupport.h"
+#include "support/WaylandSnippetFixture.h"
 
-#include "foundation/QtScheduler.h"
 #include "platform/input/InputMethodBridge.h"
-#include "support/CrossAppTestUtil.h"
-#include "support/WaylandPrograms.h"
-#include "support/WaylandSession.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QTemporaryDir>
 
 using namespace penwick;
@@ -52,12 +47,7 @@ public:
         options.inputMethod = InputMethod::Fcitx5;
         options.fcitx5Addons = {addon->description()};
         options.fcitx5InputMethod = QStringLiteral("penwick-us");
-        session = std::make_unique<WaylandSession>(options);
-        if (!session->isRunning())
-            return;
-        const QProcessEnvironment environment = session->environment(Surface::XWayland);
-        for (const QString& name : environment.keys())
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
+        session = joinedSession(options);
     }
     void TearDown() override {
         session.reset();
@@ -69,88 +59,17 @@ public:
 
 const auto* const joined = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
-// foot running a shell loop that appends each line it reads to a file: Return hands the line
-// over.
-class SessionFoot final : public SessionTarget {
-public:
-    SessionFoot(WaylandSession& session, const QString& folder)
-        : SessionTarget(session), m_out(QDir(folder).filePath(QStringLiteral("foot.txt"))) {
-        QFile(m_out).open(QIODevice::WriteOnly);
-        const QString loop =
-            QStringLiteral("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; done")
-                .arg(m_out);
-        m_program = std::make_unique<SessionProgram>(
-            session, QStringLiteral("foot"),
-            QStringList{QStringLiteral("sh"), QStringLiteral("-c"), loop}, Surface::Wayland, false);
-    }
-    QString appId() const override { return QStringLiteral("foot"); }
-    bool running() override { return m_program->app().isRunning(); }
-    QString text() override {
-        const int lines = lineCount();
-        m_session.key(QStringLiteral("Return"));
-        waitUntil([&] { return lineCount() > lines; }, 5000);
-        return readLines().section('\n', -2, -2);
-    }
-    void clear() override {}
-
-private:
-    QString readLines() const {
-        QFile file(m_out);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    int lineCount() const { return int(readLines().count('\n')); }
-    QString m_out;
-    std::unique_ptr<SessionProgram> m_program;
-};
-
-class SnippetWaylandFcitx5Test : public ::testing::Test {
+class SnippetWaylandFcitx5Test : public WaylandSnippetFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(SessionEnvironment::session && SessionEnvironment::session->isRunning())
-            << (SessionEnvironment::session ? SessionEnvironment::session->failure().toStdString()
-                                            : std::string());
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));
-        const DisplaySession kind = DisplaySession::detect(
-            [](const char* name) { return qEnvironmentVariable(name); }, QStringLiteral("xcb"));
-        ASSERT_EQ(kind.kind, DisplaySession::Kind::xwayland);
-        platform = CrossApplicationPlatform::create(kind, scheduler,
-                                                    SessionEnvironment::addon->engineProgram());
-        ASSERT_EQ(platform.backend, "x11+input-method");
-        services = std::make_unique<ExpansionServices>(
-            makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
-                                   nullptr, nullptr, &notifications}));
-        container = test::makeContainer();
-        ModelContext& context = test::mainContext(*container);
-        auto category = test::makeCategory(context);
-        auto signature =
-            test::makeTemplate(context, category, "Signature",
-                               "Kind regards, Ann\n\nReplies within a day", "sg", std::nullopt);
-        test::setRichBodyHTML(context, *signature,
-                              "<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
-                              "within a day</p></li></ul>");
-        test::makeTemplate(context, category, "Short", "Best, Bo", "sg2", std::nullopt);
-        snippets().store().configure(&context, std::nullopt, {});
-        snippets().start();
-        ASSERT_TRUE(snippets().isRunning());
-    }
-    void TearDown() override {
-        if (HasFailure())
-            std::printf("Log:\n%s\nSession:\n%s\n", qPrintable(log.lines().join('\n')),
-                        qPrintable(session().logs()));
-        if (services) {
-            EXPECT_TRUE(waitUntil([&] {
-                return !snippets().expander().isExpanding() &&
-                       !services->pasteService->pasteTarget();
-            }));
-            snippets().stop();
-        }
-        services.reset();
-        platform = {};
-        QDBusConnection::sessionBus().unregisterService("com.vantu.penwick");
+        ASSERT_NO_FATAL_FAILURE(join(SessionEnvironment::session.get()));
+        ASSERT_NO_FATAL_FAILURE(publish(SessionEnvironment::addon->engineProgram()));
+        ASSERT_NO_FATAL_FAILURE(startSnippets(
+            {{QStringLiteral("Kind regards, Ann"), QStringLiteral("Replies within a day")},
+             QStringLiteral("<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
+                            "within a day</p></li></ul>")}));
     }
 
-    WaylandSession& session() { return *SessionEnvironment::session; }
-    SnippetService& snippets() { return *services->snippetService; }
     // The addon starts its link once a field has one of its input methods, then says hello; the
     // field's keys then reach Penwick through it. A toolkit's module or the compositor may route
     // a new window's keys past the input method for a while: a word typed into it counts once
@@ -177,59 +96,20 @@ protected:
         QObject::disconnect(counting);
         return through;
     }
-    bool expanded(int count) {
-        return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
-                         20000) &&
-               waitUntil([&] { return !snippets().expander().isExpanding(); });
-    }
-
-    test::LogCapture log;
-    QtScheduler scheduler;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    PlatformRichTextCodec codec;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<ExpansionServices> services;
-    std::unique_ptr<ModelContainer> container;
 };
 
 // Mousepad through GTK's own Wayland module: a rich template twice in a row, pasted with the
 // paste key the addon forwards, the keyword erased through the field's surrounding text; then a
-// plain one committed by the addon. The user's clipboard comes back.
+// plain one committed by the addon; the suggestion panel by Down and Return. The user's clipboard
+// comes back.
 TEST_F(SnippetWaylandFcitx5Test, AGtkEditorThroughTextInput) {
     SessionMousepad editor(session(), session().folder() + QStringLiteral("/editor.txt"),
                            Surface::Wayland);
     ASSERT_TRUE(editor.takesKeys());
     ASSERT_TRUE(engineHears(editor));
-    ASSERT_TRUE(session().setClipboard("the user's own"));
-    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
-    ASSERT_TRUE(expanded(1)) << editor.text().toStdString();
-    ASSERT_TRUE(session().type(QStringLiteral(";sg ")));
-    ASSERT_TRUE(expanded(2)) << editor.text().toStdString();
-    const QString twice = editor.text();
-    EXPECT_TRUE(twice.startsWith("Marker Kind regards, Ann") &&
-                twice.count("Kind regards, Ann") == 2 && twice.count("Replies within a day") == 2 &&
-                !twice.contains(u';'))
-        << twice.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return session().clipboard() == "the user's own"; }))
-        << session().clipboard().toStdString();
-
-    editor.clear();
-    ASSERT_TRUE(session().type(QStringLiteral("x ;sg2 ")));
-    ASSERT_TRUE(expanded(3));
-    EXPECT_EQ(editor.text(), "x Best, Bo");
-    EXPECT_TRUE(log.contains("through=input method"));
-
-    // The suggestion panel takes Down and Return, which never reach the editor. (Through
-    // text-input the field tells its caret only to an input method with a window of its own.)
-    editor.clear();
-    SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
-    ASSERT_TRUE(session().type(QStringLiteral(";sg")));
-    ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > 0; }));
-    ASSERT_TRUE(session().key(QStringLiteral("Down")));
-    ASSERT_TRUE(session().key(QStringLiteral("Return")));
-    ASSERT_TRUE(expanded(4));
-    EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
+    // Through text-input the field tells its caret only to an input method with a window of its
+    // own: the suggestion panel is placed all the same.
+    ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoAnEditor(editor));
 }
 
 // A Qt field on Wayland reaches Fcitx5 through Fcitx5's own Qt module over the session bus, which

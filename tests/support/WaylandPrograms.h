@@ -2,8 +2,8 @@
 
 // Programs a user types into in a Wayland test session, each started as the desktop starts it
 // (unmodified, with the session's environment) and read back the way the program gives its text
-// out: mousepad saves its file, the Qt field answers on its standard input, xterm runs a shell
-// loop that writes each line it reads to a file.
+// out: mousepad saves its file, the Qt field answers on its standard input, xterm and foot run a
+// shell loop that writes each line it reads to a file.
 
 #include "support/CrossAppTestUtil.h"
 #include "support/WaylandSession.h"
@@ -134,22 +134,23 @@ private:
     QString m_appId;
 };
 
-// xterm under XWayland running a shell loop that appends each line it reads to a file: Return
-// hands the line over, so text() ends the line.
-class SessionXterm final : public SessionTarget {
+// A terminal running a shell loop that appends each line it reads to a file of `folder`: Return
+// hands the line over, so text() ends the line. `program` runs the loop given after `lead`.
+class SessionLineTerminal : public SessionTarget {
 public:
-    SessionXterm(WaylandSession& session, const QString& folder)
-        : SessionTarget(session), m_out(QDir(folder).filePath(QStringLiteral("lines.txt"))) {
+    SessionLineTerminal(WaylandSession& session, const QString& folder, const QString& program,
+                        const QStringList& lead, Surface surface, const QString& appId,
+                        const QString& fileName)
+        : SessionTarget(session), m_out(QDir(folder).filePath(fileName)), m_appId(appId) {
         QFile(m_out).open(QIODevice::WriteOnly);
         const QString loop =
             QStringLiteral("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; done")
                 .arg(m_out);
         m_program = std::make_unique<SessionProgram>(
-            session, QStringLiteral("xterm"),
-            QStringList{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), loop},
-            Surface::XWayland, false);
+            session, program, lead + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), loop},
+            surface, false);
     }
-    QString appId() const override { return QStringLiteral("XTerm"); }
+    QString appId() const override { return m_appId; }
     bool running() override { return m_program->app().isRunning(); }
     QString text() override {
         const int lines = lineCount();
@@ -169,7 +170,25 @@ private:
     }
     int lineCount() const { return int(readLines().count('\n')); }
     QString m_out;
+    QString m_appId;
     std::unique_ptr<SessionProgram> m_program;
+};
+
+// xterm under XWayland.
+class SessionXterm final : public SessionLineTerminal {
+public:
+    SessionXterm(WaylandSession& session, const QString& folder)
+        : SessionLineTerminal(session, folder, QStringLiteral("xterm"), {QStringLiteral("-e")},
+                              Surface::XWayland, QStringLiteral("XTerm"),
+                              QStringLiteral("lines.txt")) {}
+};
+
+// foot on Wayland, which takes an input method only through text-input-v3.
+class SessionFoot final : public SessionLineTerminal {
+public:
+    SessionFoot(WaylandSession& session, const QString& folder)
+        : SessionLineTerminal(session, folder, QStringLiteral("foot"), {}, Surface::Wayland,
+                              QStringLiteral("foot"), QStringLiteral("foot.txt")) {}
 };
 
 } // namespace penwick::test
