@@ -238,8 +238,10 @@ void Desk::writePreference(const QString& key, const QJsonObject& value) {
 }
 
 bool Desk::signIn(const QString& email) {
+    // The dialog's field shows before the window manager hands the dialog the keyboard (GNOME
+    // Shell takes a while): the email is typed once the field has the focus.
     if (!screen().click(Button, QStringLiteral("Continue with Google"), 30000) ||
-        !screen().find(Text, QStringLiteral("Email")))
+        !screen().find(Text, QStringLiteral("Email")) || !hasFocus(QStringLiteral("Email"), 10000))
         return false;
     typeText(email);
     pressKeys(QStringLiteral("Return"));

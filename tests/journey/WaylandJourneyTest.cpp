@@ -173,13 +173,15 @@ TEST_F(WaylandJourney, SnippetsAndSuggestionsInTheSessionsPrograms) {
         return true;
     }));
     shot(QStringLiteral("5-templates"));
-    ASSERT_TRUE(session().setClipboard(kOwnClipboard));
 
     {
         // A GTK 3 editor on Wayland: the template pasted from the Wayland side (mousepad takes
-        // its plain text), twice in a row.
+        // its plain text), twice in a row. The user's words are copied with the editor in
+        // front: GNOME Shell offers no data control, and wl-copy's offer made without it while
+        // Penwick's window was in front never reached the clipboard there.
         SessionMousepad editor(session(), session().folder() + "/letter.txt", Surface::Wayland);
         ASSERT_TRUE(editor.takesKeys());
+        ASSERT_TRUE(session().setClipboard(kOwnClipboard));
         ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
         ASSERT_TRUE(expanded(1)) << editor.text().toStdString() << "\nin front: " << front();
         ASSERT_TRUE(session().type(QStringLiteral(";sg ")));
@@ -225,9 +227,10 @@ TEST_F(WaylandJourney, SnippetsAndSuggestionsInTheSessionsPrograms) {
                                   "day!");
         })) << editor.text().toStdString();
         // The chosen template stays on the clipboard, as a copy leaves it; the user copies
-        // their own words again.
+        // their own words again, with the editor back in front.
         EXPECT_TRUE(session().clipboard().startsWith("Thank you for your patience."))
             << session().clipboard().toStdString();
+        ASSERT_TRUE(session().waitForFocus(editor.appId())) << "in front: " << front();
         ASSERT_TRUE(session().setClipboard(kOwnClipboard));
     }
     {

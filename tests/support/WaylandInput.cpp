@@ -187,6 +187,7 @@ public:
 // mutter has taken the event, so a call's reply is the sync.
 class MutterBackend final : public Backend {
 public:
+    explicit MutterBackend(int height) : m_height(height) {}
     ~MutterBackend() override {
         if (m_bus && !m_session.empty())
             call("Stop", nullptr);
@@ -213,12 +214,22 @@ public:
         m_ok =
             call("NotifyKeyboardKeycode", g_variant_new("(ub)", code, gboolean(pressed))) && m_ok;
     }
-    // Absolute motion needs a screen-cast stream (and so PipeWire); relative motion from the
-    // screen's corner, where the pointer is pushed first, reaches the same point.
+    // Absolute motion needs a screen-cast stream (and so PipeWire): the pointer is pushed into
+    // the bottom left corner once (the top left one is the shell's hot corner, which opens the
+    // overview) and moved from where it is by relative motion, which mutter takes as it comes.
     void moveTo(int x, int y) override {
-        m_ok = call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, -100000.0)) &&
-               call("NotifyPointerMotionRelative", g_variant_new("(dd)", double(x), double(y))) &&
+        if (!m_placed) {
+            m_placed =
+                call("NotifyPointerMotionRelative", g_variant_new("(dd)", -100000.0, 100000.0));
+            m_x = 0;
+            m_y = m_height - 1;
+            m_ok = m_placed && m_ok;
+        }
+        m_ok = call("NotifyPointerMotionRelative",
+                    g_variant_new("(dd)", double(x - m_x), double(y - m_y))) &&
                m_ok;
+        m_x = x;
+        m_y = y;
     }
     void button(uint32_t code, bool pressed) override {
         m_ok =
@@ -252,6 +263,10 @@ private:
     std::string m_session;
     std::string m_lastError;
     bool m_ok = true;
+    int m_height;
+    bool m_placed = false;
+    int m_x = 0;
+    int m_y = 0;
 };
 
 // A key and the modifiers its keysym needs on it.
@@ -472,7 +487,7 @@ int main(int argc, char** argv) {
     else if (backendName == "kwin")
         backend = std::make_unique<KWinBackend>();
     else if (backendName == "mutter")
-        backend = std::make_unique<MutterBackend>();
+        backend = std::make_unique<MutterBackend>(height);
     else
         return 2;
     Session session(std::move(backend));

@@ -544,14 +544,7 @@ bool WaylandSession::startGnomeShell() {
             kStartTimeoutMs) ||
         !m_compositor->running())
         return fail(QStringLiteral("the shell did not come up"));
-    shellCall(QStringLiteral("Set"), false);
-    if (!waitUntil(
-            [&] {
-                const QDBusMessage reply = shellCall(QStringLiteral("Get"), true);
-                return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                       !reply.arguments().first().value<QDBusVariant>().variant().toBool();
-            },
-            kStartTimeoutMs))
+    if (!closeOverview())
         return fail(QStringLiteral("the overview did not close"));
     // XWayland's display, from the shell's own Xwayland.
     if (!waitUntil([&] { return !gnomeXDisplay().isEmpty(); }, kStartTimeoutMs))
@@ -569,7 +562,11 @@ bool WaylandSession::startGnomeShell() {
         if (line.startsWith(QLatin1String("IBUS_ADDRESS=")))
             m_ibusAddress = line.mid(13).trimmed();
     }
-    return startInput(QStringLiteral("mutter"));
+    // The pointer's first motion opens the overview, as the shell's hot corner takes it: it is
+    // placed once now, and the overview closed again before anything aims at a window.
+    return startInput(QStringLiteral("mutter")) &&
+           moveTo(QPoint(m_options.screen.width() / 2, m_options.screen.height() / 2)) &&
+           (closeOverview() || fail(QStringLiteral("the overview did not close")));
 }
 
 // The X display the shell's Xwayland serves and the authority file it checks clients against,
@@ -592,6 +589,21 @@ QByteArray WaylandSession::gnomeXDisplay(QString* authority) const {
         return words[1];
     }
     return {};
+}
+
+bool WaylandSession::overviewShows() const {
+    if (m_options.compositor != Compositor::GnomeShell)
+        return false;
+    const QDBusMessage reply = shellCall(QStringLiteral("Get"), true);
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+           reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+bool WaylandSession::closeOverview() {
+    if (!overviewShows())
+        return true;
+    shellCall(QStringLiteral("Set"), false);
+    return waitUntil([&] { return !overviewShows(); }, kStartTimeoutMs);
 }
 
 QDBusMessage WaylandSession::shellCall(const QString& method, bool get) const {
@@ -927,6 +939,9 @@ bool WaylandSession::key(const QString& chords) {
 }
 
 bool WaylandSession::click(QPoint at, Qt::MouseButton button) {
+    // A click into the overview would pick a window's preview, not what the window shows.
+    if (!closeOverview())
+        return false;
     const QString which = button == Qt::RightButton    ? QStringLiteral(" right")
                           : button == Qt::MiddleButton ? QStringLiteral(" middle")
                                                        : QString();

@@ -107,6 +107,12 @@ public:
     // What the keyboard's last refusal said.
     QString inputError() const { return m_inputError; }
 
+    // GNOME Shell's overview, which covers the windows (and takes their clicks) while it shows:
+    // whether it shows, and closing it as Escape does, waiting until the shell tells it closed.
+    // Another compositor has none.
+    bool overviewShows() const;
+    bool closeOverview();
+
     // The window that has the keyboard focus, if any.
     std::optional<SessionWindow> focusedWindow() const;
     std::vector<SessionWindow> windows() const;
