@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace penwick {
 namespace {
@@ -93,13 +94,30 @@ TEST(ApertiumEngine, TranslatesWithMarkersMovingWithTheirWords) {
     EXPECT_FALSE(lines[1].endsWith(u'.'));
 }
 
+// Whether `pid` has ended (a zombie not yet reaped). A killed program closes its sockets before
+// it is a zombie, so its neighbours may flush before its end can be seen.
+bool ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.size() > name + 2 && line.at(name + 2) == 'Z';
+}
+
+// A program of the pipeline killed while it is idle, as the system or the user may do.
 TEST(ApertiumEngine, KilledProcessIsRestartedOnTheNextRequest) {
     ApertiumEngine engine;
     ASSERT_FALSE(engine.translate(QStringLiteral("Good morning"), {"en", "es"}).isEmpty());
     NullFlushPipeline* pipeline = engine.pipeline(QStringLiteral("eng-spa"));
     ASSERT_NE(pipeline, nullptr);
     ASSERT_FALSE(pipeline->processIds().isEmpty());
-    ::kill(pipeline->processIds().at(2), SIGKILL);
+    const pid_t killed = pipeline->processIds().at(2);
+    ::kill(killed, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!ended(killed) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(ended(killed));
     EXPECT_TRUE(engine.translate(QStringLiteral("Good morning"), {"en", "es"})
                     .contains(QStringLiteral("Buenos")));
     EXPECT_EQ(pipeline->starts(), 2);
