@@ -1151,17 +1151,27 @@ QByteArray WaylandSession::clipboard(const QString& type) const {
 }
 
 bool WaylandSession::setClipboard(const QByteArray& data, const QString& type) {
-    // In the foreground, so that it ends with the session rather than living on after it.
-    auto owner = std::make_unique<QProcess>();
-    owner->setProcessEnvironment(environment());
-    owner->start(QStringLiteral("wl-copy"),
-                 {QStringLiteral("--foreground"), QStringLiteral("--type"), type});
-    if (!owner->waitForStarted(10000))
-        return false;
-    owner->write(data);
-    owner->closeWriteChannel();
-    m_clipboardOwners.push_back(std::move(owner));
-    return waitUntil([&] { return clipboard(type) == data; });
+    // Where the compositor has no data-control protocol (GNOME), wl-copy takes the clipboard
+    // through a surface of its own, which needs the keyboard focus: one the compositor did not
+    // focus never holds it, so a new one is asked.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // In the foreground, so that it ends with the session rather than living on after it.
+        auto owner = std::make_unique<QProcess>();
+        owner->setProcessEnvironment(environment());
+        owner->start(QStringLiteral("wl-copy"),
+                     {QStringLiteral("--foreground"), QStringLiteral("--type"), type});
+        if (!owner->waitForStarted(10000))
+            return false;
+        owner->write(data);
+        owner->closeWriteChannel();
+        QProcess* started = owner.get();
+        m_clipboardOwners.push_back(std::move(owner));
+        if (waitUntil([&] { return clipboard(type) == data; }, 4000))
+            return true;
+        started->kill();
+        started->waitForFinished(2000);
+    }
+    return false;
 }
 
 bool WaylandSession::screenshot(const QString& path) const {
