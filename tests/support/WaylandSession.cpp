@@ -1259,6 +1259,15 @@ QString WaylandSession::activeEngine() const {
     return exitCode == 0 ? QString::fromUtf8(name).trimmed() : QString();
 }
 
+void WaylandSession::refreshIbusAddress(QProcessEnvironment& environment) {
+    for (const QString& line : readAll(m_ibusAddressFile).split('\n')) {
+        if (line.startsWith(QLatin1String("IBUS_ADDRESS=")) && line.size() > 13) {
+            m_ibusAddress = line.mid(13).trimmed();
+            environment.insert(QStringLiteral("IBUS_ADDRESS"), m_ibusAddress);
+        }
+    }
+}
+
 bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
     QProcessEnvironment environment = this->environment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -1271,6 +1280,8 @@ bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
         const int left = timeoutMs - int(clock.elapsed());
         if (left <= 0)
             break;
+        // A daemon started again (as GNOME Shell does with the one it runs) writes a new address.
+        refreshIbusAddress(environment);
         run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr,
             std::min(left, kEngineSwitchAskMs));
         const int settle = std::min(timeoutMs - int(clock.elapsed()), kEngineSwitchSettleMs);

@@ -179,6 +179,8 @@ private:
     QString m_swaySocket;
     QString m_busAddress;
     QString m_ibusAddress;
+    // Takes the address the IBus daemon last wrote, into the session and `environment`.
+    void refreshIbusAddress(QProcessEnvironment& environment);
     QString m_ibusAddressFile;
     QString m_failure;
     QString m_inputError;
