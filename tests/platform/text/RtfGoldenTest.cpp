@@ -76,7 +76,7 @@ QString describe(const QVariant& value) {
     }
     if (type == QMetaType::fromType<QColor>()) {
         const auto color = value.value<QColor>();
-        return QStringLiteral("color %1 spec=%2")
+        return QStringLiteral("color %1 model=%2")
             .arg(color.name(QColor::HexArgb))
             .arg(int(color.spec()));
     }
