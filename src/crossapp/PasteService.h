@@ -177,8 +177,10 @@ public:
     // bridge a moment after the write; a paste key before that pastes what was there before.
     // Elsewhere (X11's own clipboard, Wayland programs) at once. For Shift+Insert the copied
     // content goes on PRIMARY first, as simulatePaste() would put it there.
+    // The wait ends as the bridge takes the selection, so its bound only matters where it is
+    // late: a compositor under load has taken more than half a second.
     Task<void> waitForPasteSelection();
-    static constexpr Duration X11SelectionWait = std::chrono::milliseconds(500);
+    static constexpr Duration X11SelectionWait = std::chrono::seconds(2);
 
     // Deliveries of the program's content to other programs so far; with waitUntilFetched()
     // a caller learns when its paste has landed.
