@@ -118,15 +118,14 @@ function(penwick_opens_web_engine test)
     endif()
 endfunction()
 
-# penwick_test(<name> LABEL <unit|x11|wayland|keychain|web> [OWN_WINDOW_MANAGER|NO_WINDOW_MANAGER]
-#              [ACCESSIBLE] SOURCES ... DEPS ...)
+# penwick_test(<name> LABEL <unit|x11|wayland|keychain|web> [OWN_WINDOW_MANAGER] [ACCESSIBLE]
+#              SOURCES ... DEPS ...)
 # One GoogleTest binary; its cases are registered with CTest one by one. An x11 suite runs under
-# openbox unless it starts a window manager of its own (OWN_WINDOW_MANAGER) or has cases that do
-# not hold under one yet (NO_WINDOW_MANAGER, which says which at the suite). An ACCESSIBLE x11
+# openbox unless it starts a window manager of its own (OWN_WINDOW_MANAGER). An ACCESSIBLE x11
 # suite runs with the desktop's accessibility bus and Qt's bridge to it on, as the program does,
 # so that what it tells a screen reader can be checked.
 function(penwick_test name)
-    cmake_parse_arguments(ARG "OWN_WINDOW_MANAGER;NO_WINDOW_MANAGER;ACCESSIBLE" "LABEL;TIMEOUT"
+    cmake_parse_arguments(ARG "OWN_WINDOW_MANAGER;ACCESSIBLE" "LABEL;TIMEOUT"
                           "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
@@ -141,7 +140,7 @@ function(penwick_test name)
                           GTest::gtest GTest::gmock)
     penwick_link_engines(${name})
     penwick_strip_debug(${name})
-    if(ARG_LABEL STREQUAL "x11" AND NOT ARG_OWN_WINDOW_MANAGER AND NOT ARG_NO_WINDOW_MANAGER)
+    if(ARG_LABEL STREQUAL "x11" AND NOT ARG_OWN_WINDOW_MANAGER)
         # Under openbox, as on a desktop (tests/support/SuiteWindowManager.cpp).
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SuiteWindowManager.cpp)
         target_link_libraries(${name} PRIVATE penwick_platform_windows)

@@ -1,4 +1,5 @@
 #include "app/TrayPresence.h"
+#include "platform/windows/X11Atom.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,15 +23,6 @@ xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 // The screen Qt's connection opened: the one after the dot of DISPLAY, 0 without one.
@@ -73,7 +65,7 @@ bool TrayPresence::xembedTrayPresent() {
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
-    const xcb_atom_t selection = internAtom(connection, traySelectionName());
+    const xcb_atom_t selection = internX11Atom(connection, traySelectionName());
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
@@ -101,8 +93,8 @@ void TrayPresence::watch() {
     if (xcb_connection_t* connection = x11Connection()) {
         // A tray manager that takes the selection says so to every client listening on the root
         // window (the "MANAGER" message of the system tray protocol).
-        m_managerAtom = internAtom(connection, "MANAGER");
-        m_traySelection = internAtom(connection, traySelectionName());
+        m_managerAtom = internX11Atom(connection, "MANAGER");
+        m_traySelection = internX11Atom(connection, traySelectionName());
         const xcb_window_t root = rootWindow(connection);
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
             connection, xcb_get_window_attributes(connection, root), nullptr);

@@ -17,7 +17,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +44,9 @@ constexpr int kStartTimeoutMs = 30000;
 constexpr int kEngineSwitchAttempts = 5;
 constexpr int kEngineSwitchAskMs = 5000;
 constexpr int kEngineSwitchSettleMs = 3000;
+constexpr int kEngineAskIntervalMs = 100;
+// How many times the session starts an aborted IBus daemon again.
+constexpr int kIbusRestarts = 3;
 
 // Who runs the compositor: the current user, or when that is root (whom sway refuses) the
 // desktop user, made on first use. Parallel suites make it under one lock.
@@ -203,19 +208,22 @@ public:
         });
         m_process.start(program, arguments);
         m_process.waitForStarted(10000);
+        m_group = pid_t(m_process.processId());
     }
     bool running() const { return m_process.state() == QProcess::Running; }
     void stop() {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_group <= 0)
             return;
-        const pid_t group = pid_t(m_process.processId());
-        ::kill(-group, SIGTERM);
-        if (!m_process.waitForFinished(3000)) {
-            ::kill(-group, SIGKILL);
-            m_process.waitForFinished(3000);
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(-m_group, SIGTERM);
+            if (!m_process.waitForFinished(3000)) {
+                ::kill(-m_group, SIGKILL);
+                m_process.waitForFinished(3000);
+            }
         }
-        // What it started and left in its group.
-        ::kill(-group, SIGKILL);
+        // What it started and left in its group, also after it ended by itself.
+        ::kill(-m_group, SIGKILL);
+        m_group = 0;
     }
     QProcess& process() { return m_process; }
     const QProcess& process() const { return m_process; }
@@ -230,6 +238,7 @@ private:
     QString m_name;
     QString m_log;
     QProcess m_process;
+    pid_t m_group = 0;
 };
 
 WaylandSession::WaylandSession(const WaylandSessionOptions& options) : m_options(options) {
@@ -719,21 +728,30 @@ bool WaylandSession::startKeyring() {
 bool WaylandSession::startIbus(bool xim) {
     // Its own components only, read afresh, at its own address; no panel or settings program.
     m_ibusAddressFile = m_root->filePath(QStringLiteral("ibus/address"));
-    QProcessEnvironment environment = baseEnvironment();
-    environment.remove(QStringLiteral("IBUS_ADDRESS"));
-    environment.insert(QStringLiteral("IBUS_ADDRESS_FILE"), m_ibusAddressFile);
-    environment.insert(QStringLiteral("IBUS_COMPONENT_PATH"),
-                       m_root->filePath(QStringLiteral("ibus/components")));
-    QStringList arguments{
+    m_ibusEnvironment = baseEnvironment();
+    m_ibusEnvironment.remove(QStringLiteral("IBUS_ADDRESS"));
+    m_ibusEnvironment.insert(QStringLiteral("IBUS_ADDRESS_FILE"), m_ibusAddressFile);
+    m_ibusEnvironment.insert(QStringLiteral("IBUS_COMPONENT_PATH"),
+                             m_root->filePath(QStringLiteral("ibus/components")));
+    m_ibusArguments = QStringList{
         QStringLiteral("--single"), QStringLiteral("--panel=disable"),
         QStringLiteral("--emoji-extension=disable"), QStringLiteral("--cache=none"),
         QStringLiteral("--address=unix:path=") + m_root->filePath(QStringLiteral("ibus/socket"))};
     if (xim)
-        arguments << QStringLiteral("--xim");
-    auto daemon = std::make_unique<Process>(QStringLiteral("ibus-daemon"),
-                                            m_root->filePath(QStringLiteral("logs/ibus.log")));
-    daemon->start(QStringLiteral("ibus-daemon"), arguments, environment);
+        m_ibusArguments << QStringLiteral("--xim");
+    return startIbusDaemon(xim);
+}
+
+bool WaylandSession::startIbusDaemon(bool xim) {
+    // What a daemon that ended left behind would keep the next from listening.
+    QFile::remove(m_ibusAddressFile);
+    QFile::remove(m_root->filePath(QStringLiteral("ibus/socket")));
+    auto daemon = std::make_unique<Process>(
+        QStringLiteral("ibus-daemon"),
+        m_root->filePath(QStringLiteral("logs/ibus-%1.log").arg(m_ibusRestarts)));
+    daemon->start(QStringLiteral("ibus-daemon"), m_ibusArguments, m_ibusEnvironment);
     Process* started = daemon.get();
+    m_ibusDaemon = started;
     m_processes.push_back(std::move(daemon));
     // The daemon writes its address once it listens, its process id last, and then writes the
     // file once more: what is read is kept, as a second read may find the file emptied.
@@ -754,7 +772,45 @@ bool WaylandSession::startIbus(bool xim) {
         return fail(QStringLiteral("ibus-daemon wrote no address: ") + written);
     if (xim && !waitUntil([&] { return ximServerRuns(m_xDisplay); }, kStartTimeoutMs))
         return fail(QStringLiteral("IBus's XIM server did not start on XWayland"));
+    // IBus 1.5.27's daemon may abort as a program's connection closes while a message to it is
+    // on its way ("bus_dbus_impl_connection_filter_cb: assertion failed"). A desktop starts it
+    // again, as GNOME Shell does the one it runs: so does the session, with the engine that was
+    // switched on, and says so in its logs.
+    QObject::connect(&started->process(), &QProcess::finished, &started->process(),
+                     [this, started](int, QProcess::ExitStatus status) {
+                         if (status == QProcess::CrashExit && m_ibusDaemon == started)
+                             QTimer::singleShot(0, [this] { restartIbus(); });
+                     });
     return true;
+}
+
+void WaylandSession::restartIbus() {
+    if (!m_ibusDaemon || m_ibusDaemon->running() || m_ibusRestarts >= kIbusRestarts)
+        return;
+    ++m_ibusRestarts;
+    qWarning("ibus-daemon aborted (%s); the session starts it again",
+             qPrintable(m_ibusDaemon->output().right(300)));
+    // What it started and left behind ends with it.
+    const auto ended =
+        std::find_if(m_processes.begin(), m_processes.end(),
+                     [this](const auto& each) { return each.get() == m_ibusDaemon; });
+    std::unique_ptr<Process> old = std::move(*ended);
+    m_processes.erase(ended);
+    old.reset();
+    const bool xim = m_ibusArguments.contains(QStringLiteral("--xim"));
+    if (!startIbusDaemon(xim))
+        return;
+    if (m_xim) {
+        const auto stale = std::find_if(m_processes.begin(), m_processes.end(),
+                                        [this](const auto& each) { return each.get() == m_xim; });
+        if (stale != m_processes.end())
+            m_processes.erase(stale);
+        m_xim = nullptr;
+        if (!startXim())
+            return;
+    }
+    if (!m_wantedEngine.isEmpty())
+        activateEngine(m_wantedEngine);
 }
 
 // IBus's XIM server on XWayland, for a daemon started before XWayland was up.
@@ -762,6 +818,7 @@ bool WaylandSession::startXim() {
     auto xim = std::make_unique<Process>(QStringLiteral("ibus-x11"),
                                          m_root->filePath(QStringLiteral("logs/ibus-x11.log")));
     xim->start(QStringLiteral("/usr/libexec/ibus-x11"), {}, environment(Surface::XWayland));
+    m_xim = xim.get();
     m_processes.push_back(std::move(xim));
     if (!waitUntil([&] { return ximServerRuns(m_xDisplay); }, kStartTimeoutMs))
         return fail(QStringLiteral("IBus's XIM server did not start on XWayland"));
@@ -895,7 +952,7 @@ QProcessEnvironment WaylandSession::environment(Surface surface) const {
     environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("ibus"));
     environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=ibus"));
     if (!m_ibusAddress.isEmpty()) {
-        environment.insert(QStringLiteral("IBUS_ADDRESS"), m_ibusAddress);
+        environment.insert(QStringLiteral("IBUS_ADDRESS"), currentIbusAddress());
         // Qt's module reads the address from this file, not from IBUS_ADDRESS.
         environment.insert(QStringLiteral("IBUS_ADDRESS_FILE"), m_ibusAddressFile);
     }
@@ -1259,16 +1316,31 @@ QString WaylandSession::activeEngine() const {
     return exitCode == 0 ? QString::fromUtf8(name).trimmed() : QString();
 }
 
-void WaylandSession::refreshIbusAddress(QProcessEnvironment& environment) {
-    for (const QString& line : readAll(m_ibusAddressFile).split('\n')) {
-        if (line.startsWith(QLatin1String("IBUS_ADDRESS=")) && line.size() > 13) {
-            m_ibusAddress = line.mid(13).trimmed();
-            environment.insert(QStringLiteral("IBUS_ADDRESS"), m_ibusAddress);
-        }
+qint64 WaylandSession::ibusDaemonId() const {
+    return m_ibusDaemon && m_ibusDaemon->running() ? m_ibusDaemon->process().processId() : 0;
+}
+
+QString WaylandSession::currentIbusAddress() const {
+    // A daemon started again (as GNOME Shell does with the one it runs) writes a new address;
+    // a file being written has no process id yet.
+    const QString written = readAll(m_ibusAddressFile);
+    if (!written.contains(QLatin1String("\nIBUS_DAEMON_PID=")))
+        return m_ibusAddress;
+    for (const QString& line : written.split('\n')) {
+        if (line.startsWith(QLatin1String("IBUS_ADDRESS=")) && line.size() > 13)
+            return line.mid(13).trimmed();
     }
+    return m_ibusAddress;
+}
+
+void WaylandSession::refreshIbusAddress(QProcessEnvironment& environment) {
+    m_ibusAddress = currentIbusAddress();
+    if (!m_ibusAddress.isEmpty())
+        environment.insert(QStringLiteral("IBUS_ADDRESS"), m_ibusAddress);
 }
 
 bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
+    m_wantedEngine = name;
     QProcessEnvironment environment = this->environment();
     environment.remove(QStringLiteral("DISPLAY"));
     // The daemon gives up on a switch whose engine it starts when the engine's program is slow
@@ -1280,12 +1352,20 @@ bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
         const int left = timeoutMs - int(clock.elapsed());
         if (left <= 0)
             break;
-        // A daemon started again (as GNOME Shell does with the one it runs) writes a new address.
         refreshIbusAddress(environment);
         run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr,
             std::min(left, kEngineSwitchAskMs));
         const int settle = std::min(timeoutMs - int(clock.elapsed()), kEngineSwitchSettleMs);
-        if (waitUntil([&] { return activeEngine() == name; }, std::max(settle, 0)))
+        // Asked now and then: each ask is a connection to the daemon opened and closed, which
+        // can make it abort (see startIbusDaemon).
+        QElapsedTimer asked;
+        const auto active = [&] {
+            if (asked.isValid() && asked.elapsed() < kEngineAskIntervalMs)
+                return false;
+            asked.start();
+            return activeEngine() == name;
+        };
+        if (waitUntil(active, std::max(settle, 0)))
             return true;
     }
     return activeEngine() == name;

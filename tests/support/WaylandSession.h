@@ -136,6 +136,10 @@ public:
     // `name` (one a component registered, from the daemon's components or by itself), waiting
     // until the daemon has it and asking again when the daemon gave the switch up.
     QString ibusAddress() const { return m_ibusAddress; }
+    // The session's own daemon's process id (0 under GNOME Shell, which runs its own), and how
+    // many times the session started it again after it aborted.
+    qint64 ibusDaemonId() const;
+    int ibusRestarts() const { return m_ibusRestarts; }
     QString activeEngine() const;
     bool activateEngine(const QString& name, int timeoutMs = 30000);
 
@@ -150,6 +154,8 @@ private:
     bool startKeyring();
     static QString busConfig(const QString& type, const QString& socket, const QString& services);
     bool startIbus(bool xim);
+    bool startIbusDaemon(bool xim);
+    void restartIbus();
     bool startXim();
     bool startFcitx5();
     void addFcitx5Environment(QProcessEnvironment& environment, Surface surface) const;
@@ -179,9 +185,17 @@ private:
     QString m_swaySocket;
     QString m_busAddress;
     QString m_ibusAddress;
-    // Takes the address the IBus daemon last wrote, into the session and `environment`.
+    // The address the IBus daemon last wrote in full, and taking it into the session and
+    // `environment`.
+    QString currentIbusAddress() const;
     void refreshIbusAddress(QProcessEnvironment& environment);
     QString m_ibusAddressFile;
+    QStringList m_ibusArguments;
+    QProcessEnvironment m_ibusEnvironment;
+    Process* m_ibusDaemon = nullptr; // the session's own; GNOME Shell runs its own
+    Process* m_xim = nullptr;        // where the session, not the daemon, runs IBus's XIM server
+    QString m_wantedEngine;          // the engine last switched on
+    int m_ibusRestarts = 0;
     QString m_failure;
     QString m_inputError;
     std::vector<std::unique_ptr<Process>> m_processes; // in the order they started

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 using namespace penwick::test;
@@ -301,6 +302,37 @@ TEST_F(WaylandSessionTest, EngineSwitchIsAskedAgainWhenTheDaemonGaveItUp) {
     ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-late")))
         << "active: " << session().activeEngine().toStdString();
     EXPECT_TRUE(QFile::exists(s_lateMark)) << "the daemon's first start of the engine failed";
+}
+
+// IBus's daemon may abort as a program's connection closes: the session starts it again with the
+// engine that was on, as a desktop does, and the engine hears a field's keys again.
+TEST_F(WaylandSessionTest, AbortedDaemonIsStartedAgainWithTheEngineThatWasOn) {
+    if (chosenCompositor() == Compositor::GnomeShell)
+        GTEST_SKIP() << "GNOME Shell starts the daemon it runs again itself";
+    ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-listed")))
+        << "active: " << session().activeEngine().toStdString();
+    const qint64 daemon = session().ibusDaemonId();
+    ASSERT_GT(daemon, 0);
+    const int restarts = session().ibusRestarts();
+    const qsizetype named = engineLines(s_listedLog).filter(QStringLiteral("named")).size();
+    ASSERT_EQ(::kill(pid_t(daemon), SIGABRT), 0);
+    ASSERT_TRUE(waitUntil([&] { return session().ibusRestarts() > restarts; }, 60000));
+    ASSERT_TRUE(session().isRunning()) << session().failure().toStdString();
+    EXPECT_NE(session().ibusDaemonId(), daemon);
+    EXPECT_EQ(session().activeEngine(), QStringLiteral("penwick-listed"));
+    ASSERT_TRUE(waitUntil([&] {
+        return engineLines(s_listedLog).filter(QStringLiteral("named")).size() > named;
+    })) << readFile(s_listedLog).toStdString();
+    const qsizetype focused = engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size();
+    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland);
+    waitInFront(field);
+    ASSERT_TRUE(waitUntil([&] {
+        return engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size() > focused;
+    }));
+    ASSERT_TRUE(session().type(QStringLiteral("qt ;sg ")));
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("qt Best regards, A"); }))
+        << field.text().toStdString() << "\nengine:\n"
+        << readFile(s_listedLog).toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/pasteboard/X11SelectionWatch.h"
+#include "platform/windows/X11Atom.h"
 
 #include <QPointer>
 
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace penwick {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 class X11SelectionWatch::Connection final {
 public:
@@ -62,7 +51,7 @@ private:
         m_firstEvent = extension->first_event;
         std::free(xcb_xfixes_query_version_reply(
             m_connection, xcb_xfixes_query_version(m_connection, 1, 0), nullptr));
-        m_clipboard = internAtom(m_connection, "CLIPBOARD");
+        m_clipboard = internX11Atom(m_connection, "CLIPBOARD");
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         if (!screen || m_clipboard == XCB_ATOM_NONE)
             return false;

@@ -1,4 +1,5 @@
 #include "platform/windows/X11AllDesktops.h"
+#include "platform/windows/X11Atom.h"
 
 #include <xcb/xcb.h>
 
@@ -8,14 +9,6 @@
 namespace penwick {
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
     xcb_query_tree_reply_t* tree =
@@ -30,7 +23,7 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
 void placeOnAllDesktops(xcb_connection_t* connection, quint32 window, bool mapped) {
     if (!connection || xcb_connection_has_error(connection) || window == 0)
         return;
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_DESKTOP");
     if (desktop == XCB_ATOM_NONE)
         return;
     const quint32 all = kAllDesktops;
@@ -58,7 +51,7 @@ void placeOnAllDesktops(xcb_connection_t* connection, quint32 window, bool mappe
 std::optional<quint32> windowDesktop(xcb_connection_t* connection, quint32 window) {
     if (!connection || xcb_connection_has_error(connection) || window == 0)
         return std::nullopt;
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_DESKTOP");
     if (desktop == XCB_ATOM_NONE)
         return std::nullopt;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(

@@ -1,4 +1,5 @@
 #include "platform/windows/X11WindowRole.h"
+#include "platform/windows/X11Atom.h"
 
 #include <xcb/xcb.h>
 
@@ -9,14 +10,6 @@
 namespace penwick {
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
                                  xcb_atom_t property) {
@@ -51,17 +44,17 @@ bool holds(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
 void markFloatingWindow(xcb_connection_t* connection, quint32 window, FloatingWindowRole role) {
     if (!connection || xcb_connection_has_error(connection) || window == 0)
         return;
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t wanted = internAtom(connection, role == FloatingWindowRole::notification
-                                                         ? "_NET_WM_WINDOW_TYPE_NOTIFICATION"
-                                                         : "_NET_WM_WINDOW_TYPE_UTILITY");
+    const xcb_atom_t state = internX11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t type = internX11Atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t wanted = internX11Atom(connection, role == FloatingWindowRole::notification
+                                                            ? "_NET_WM_WINDOW_TYPE_NOTIFICATION"
+                                                            : "_NET_WM_WINDOW_TYPE_UTILITY");
     if (state == XCB_ATOM_NONE || type == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE)
         return;
 
     std::vector<xcb_atom_t> states = atomList(connection, window, state);
     for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t atom = internAtom(connection, name);
+        const xcb_atom_t atom = internX11Atom(connection, name);
         if (atom != XCB_ATOM_NONE && !holds(states, atom))
             states.push_back(atom);
     }
