@@ -85,6 +85,8 @@ public:
     // program carries the writes to X11 (the compositor's XWayland bridge, which takes the
     // selection a moment after the Wayland one changed); elsewhere at once.
     Task<bool> waitForX11Owner(Scheduler& scheduler, X11Selection selection, Duration maxWait);
+    // Whether another program carries the writes to X11, as above.
+    bool bridgedToX11() const { return m_bridgedToX11; }
 
 signals:
     // The content changed, by the program or by another one.
