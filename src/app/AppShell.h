@@ -158,7 +158,9 @@ private:
     // In a Wayland session, what works where: whether Penwick's input method is on and how to
     // switch it on, told again whenever that changes.
     void tellAboutWaylandOnce();
+    // Asks the session bus whether Fcitx5 runs (its steps differ from IBus's), then tells.
     void tellAboutInputMethod();
+    void tellAboutInputMethod(bool fcitx5Runs);
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
