@@ -426,6 +426,15 @@ QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& 
     return shortcut ? QStringLiteral("%1 (%2)").arg(text, *shortcut) : text;
 }
 
+QString AppShell::helperToolTip(bool panelShows, const std::optional<QString>& shortcut,
+                                bool desktopShortcut) {
+    if (!desktopShortcut)
+        return helperItemText(panelShows, shortcut);
+    return helperItemText(panelShows, std::nullopt) +
+           QStringLiteral(": your desktop's shortcut for “penwick --toggle-helper” does it from "
+                          "any program");
+}
+
 QString AppShell::keepRunningText(bool inTray) {
     return inTray ? QStringLiteral("Penwick keeps running in the tray: your snippets still "
                                    "expand. Quit from its tray icon's menu")
@@ -463,9 +472,13 @@ void AppShell::refreshHelperItems() {
     if (!shortcut)
         item->setShortcut(QKeySequence());
     if (m_tray && m_helperAction) {
-        const QString text = helperItemText(m_helperShows, shortcut);
-        m_helperAction->setText(text);
-        m_tray->setToolTip(text);
+        // Told by the session, not by how Qt draws: under XWayland too only the desktop sees
+        // the keys typed in Wayland windows.
+        const bool desktopShortcut =
+            m_services.backends.crossApplication.session.isWaylandSession();
+        m_helperAction->setText(
+            helperItemText(m_helperShows, desktopShortcut ? std::nullopt : shortcut));
+        m_tray->setToolTip(helperToolTip(m_helperShows, shortcut, desktopShortcut));
     }
 }
 

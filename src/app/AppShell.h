@@ -74,6 +74,11 @@ public:
     // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
     // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
     static QString helperItemText(bool panelShows, const std::optional<QString>& shortcut);
+    // The tray's tooltip: the row's text, and in a Wayland session (`desktopShortcut`, where
+    // Penwick's shortcut reaches no Wayland window and the row names none) the desktop's
+    // shortcut running `penwick --toggle-helper` that opens the panel there.
+    static QString helperToolTip(bool panelShows, const std::optional<QString>& shortcut,
+                                 bool desktopShortcut);
     // What closing the main window tells the first time: where Penwick goes on running and how
     // to quit it, from the tray (`inTray`) or from the main window's menu.
     static QString keepRunningText(bool inTray);

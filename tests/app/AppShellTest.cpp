@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include <QDBusConnection>
 #include <QDir>
@@ -413,6 +414,41 @@ TEST(AppShellWaylandTest, AWaylandSessionTellsTheInputMethodsStateOnce) {
     }
     qunsetenv("IBUS_COMPONENT_PATH");
     qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// Under XWayland Penwick's own Alt+Space is grabbed but reaches no Wayland window: in a Wayland
+// session the tray row names no key and its tooltip names the desktop's shortcut running
+// `penwick --toggle-helper`, as "Did you know?" does; on X11 both name Alt+Space.
+TEST(AppShellWaylandTest, TheTrayRowNamesTheDesktopsShortcutInAWaylandSession) {
+    for (const auto kind : {DisplaySession::Kind::x11, DisplaySession::Kind::xwayland}) {
+        const bool wayland = kind == DisplaySession::Kind::xwayland;
+        SCOPED_TRACE(wayland ? "Wayland" : "X11");
+        UserDefaults defaults;
+        VirtualScheduler scheduler;
+        const AppEnvironment environment{defaults, SystemClock::instance(), scheduler};
+        AppBackends backends = AppBackends::inMemory(environment);
+        backends.crossApplication = CrossApplicationPlatform::inMemory(true);
+        backends.crossApplication.session.kind = kind;
+        AppServices services(environment, std::move(backends));
+        AppShell::Window ahead;
+        ahead.trayAsked = true;
+        ahead.tray = std::make_unique<QSystemTrayIcon>();
+        ahead.trayMenu = std::make_unique<QMenu>();
+        AppShell shell(services, std::move(ahead));
+        ASSERT_NE(shell.trayIcon(), nullptr);
+        ASSERT_FALSE(shell.trayMenu()->actions().isEmpty());
+        const QString row = shell.trayMenu()->actions().first()->text();
+        const QString tip = shell.trayIcon()->toolTip();
+        if (wayland) {
+            EXPECT_EQ(row, QStringLiteral("Open HelperWick"));
+            EXPECT_TRUE(tip.startsWith(row) && tip.contains("“penwick --toggle-helper”") &&
+                        !tip.contains("Alt+Space"))
+                << tip.toStdString();
+        } else {
+            EXPECT_EQ(row, QStringLiteral("Open HelperWick (Alt+Space)"));
+            EXPECT_EQ(tip, row);
+        }
+    }
 }
 
 // Under KDE, with no toolkit variable naming an input method, a running Fcitx5 (its name owned
