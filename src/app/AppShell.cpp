@@ -40,6 +40,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -423,6 +426,15 @@ QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& 
     return shortcut ? QStringLiteral("%1 (%2)").arg(text, *shortcut) : text;
 }
 
+QString AppShell::helperToolTip(bool panelShows, const std::optional<QString>& shortcut,
+                                bool desktopShortcut) {
+    if (!desktopShortcut)
+        return helperItemText(panelShows, shortcut);
+    return helperItemText(panelShows, std::nullopt) +
+           QStringLiteral(": your desktop's shortcut for “penwick --toggle-helper” does it from "
+                          "any program");
+}
+
 QString AppShell::keepRunningText(bool inTray) {
     return inTray ? QStringLiteral("Penwick keeps running in the tray: your snippets still "
                                    "expand. Quit from its tray icon's menu")
@@ -460,9 +472,13 @@ void AppShell::refreshHelperItems() {
     if (!shortcut)
         item->setShortcut(QKeySequence());
     if (m_tray && m_helperAction) {
-        const QString text = helperItemText(m_helperShows, shortcut);
-        m_helperAction->setText(text);
-        m_tray->setToolTip(text);
+        // Told by the session, not by how Qt draws: under XWayland too only the desktop sees
+        // the keys typed in Wayland windows.
+        const bool desktopShortcut =
+            m_services.backends.crossApplication.session.isWaylandSession();
+        m_helperAction->setText(
+            helperItemText(m_helperShows, desktopShortcut ? std::nullopt : shortcut));
+        m_tray->setToolTip(helperToolTip(m_helperShows, shortcut, desktopShortcut));
     }
 }
 
@@ -538,22 +554,39 @@ void AppShell::tellAboutWaylandOnce() {
 }
 
 void AppShell::tellAboutInputMethod() {
+    const InputMethodBridge* bridge = m_services.backends.crossApplication.inputMethod.get();
+    QDBusConnection bus = bridge ? bridge->connection() : QDBusConnection(QString());
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) {
+        tellAboutInputMethod(false);
+        return;
+    }
+    auto* ask = new QDBusPendingCallWatcher(
+        names->asyncCall(QStringLiteral("NameHasOwner"), InputMethodNotice::Fcitx5BusName), this);
+    connect(ask, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<bool> owned = *call;
+        tellAboutInputMethod(owned.isValid() && owned.value());
+    });
+}
+
+void AppShell::tellAboutInputMethod(bool fcitx5Runs) {
     const CrossApplicationPlatform& platform = m_services.backends.crossApplication;
     const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
     using State = InputMethodNotice::State;
     const InputMethodBridge* bridge = platform.inputMethod.get();
-    const State state = bridge && bridge->hasEngine()                 ? State::active
-                        : InputMethodNotice::isInstalled(environment) ? State::installed
-                                                                      : State::missing;
+    const State state = bridge && bridge->hasEngine()                             ? State::active
+                        : InputMethodNotice::isInstalled(environment, fcitx5Runs) ? State::installed
+                                                                                  : State::missing;
     UserDefaults& defaults = m_services.environment.defaults;
     const QString told = InputMethodNotice::name(state);
     if (defaults.stringValue(kInputMethodToldKey) == told) {
         return;
     }
     defaults.setValue(kInputMethodToldKey, told);
-    const QString notice =
-        InputMethodNotice::text(platform.session, state, InputMethodNotice::desktopOf(environment),
-                                bridge ? bridge->engineLayout() : QString());
+    const QString notice = InputMethodNotice::text(
+        platform.session, state, InputMethodNotice::desktopOf(environment, fcitx5Runs),
+        bridge ? bridge->engineLayout() : QString());
     Log::info(Cat::app, QStringLiteral("Wayland session — telling what works where"),
               {{QStringLiteral("session"), platform.session.name()},
                {QStringLiteral("inputMethod"), told}});

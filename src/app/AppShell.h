@@ -74,6 +74,11 @@ public:
     // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
     // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
     static QString helperItemText(bool panelShows, const std::optional<QString>& shortcut);
+    // The tray's tooltip: the row's text, and in a Wayland session (`desktopShortcut`, where
+    // Penwick's shortcut reaches no Wayland window and the row names none) the desktop's
+    // shortcut running `penwick --toggle-helper` that opens the panel there.
+    static QString helperToolTip(bool panelShows, const std::optional<QString>& shortcut,
+                                 bool desktopShortcut);
     // What closing the main window tells the first time: where Penwick goes on running and how
     // to quit it, from the tray (`inTray`) or from the main window's menu.
     static QString keepRunningText(bool inTray);
@@ -158,7 +163,9 @@ private:
     // In a Wayland session, what works where: whether Penwick's input method is on and how to
     // switch it on, told again whenever that changes.
     void tellAboutWaylandOnce();
+    // Asks the session bus whether Fcitx5 runs (its steps differ from IBus's), then tells.
     void tellAboutInputMethod();
+    void tellAboutInputMethod(bool fcitx5Runs);
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever

@@ -78,8 +78,9 @@ AuthGate::ContentFactory makeContentFactory(AppServices& services, ContentShell 
     const TemplatesDestination::Services library{
         &workspaces, &services.environment.mainThread, &services.environment.defaults,
         &services.notifications, services.platform.expansion.pasteService.get()};
-    const LearnDependencies learn{shell.learnProgress, services.analytics.telemetry.analytics.get(),
-                                  &services.environment.mainThread};
+    LearnDependencies learn{shell.learnProgress, services.analytics.telemetry.analytics.get(),
+                            &services.environment.mainThread};
+    learn.desktopShortcut = services.backends.crossApplication.session.isWaylandSession();
     return [&workspaces, whatsNew = services.analytics.settings.whatsNew.get(),
             &notifications = services.notifications, library, learn,
             shell = std::move(shell)](QWidget* parent) {

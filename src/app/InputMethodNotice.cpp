@@ -40,11 +40,17 @@ QString withoutIt(const DisplaySession& session) {
 
 } // namespace
 
-QString InputMethodNotice::desktopOf(const std::function<QString(const char*)>& environment) {
+QString InputMethodNotice::desktopOf(const std::function<QString(const char*)>& environment,
+                                     bool fcitx5Runs) {
+    bool ibusNamed = false;
     for (const char* variable : {"GTK_IM_MODULE", "QT_IM_MODULE", "XMODIFIERS"}) {
-        if (environment(variable).contains(QLatin1String("fcitx"), Qt::CaseInsensitive))
+        const QString value = environment(variable);
+        if (value.contains(QLatin1String("fcitx"), Qt::CaseInsensitive))
             return QStringLiteral("fcitx");
+        ibusNamed = ibusNamed || value.contains(QLatin1String("ibus"), Qt::CaseInsensitive);
     }
+    if (fcitx5Runs && !ibusNamed)
+        return QStringLiteral("fcitx");
     const QString desktop = environment("XDG_CURRENT_DESKTOP");
     if (desktop.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
         return QStringLiteral("gnome");
@@ -53,8 +59,9 @@ QString InputMethodNotice::desktopOf(const std::function<QString(const char*)>& 
     return {};
 }
 
-bool InputMethodNotice::isInstalled(const std::function<QString(const char*)>& environment) {
-    if (desktopOf(environment) == QLatin1String("fcitx")) {
+bool InputMethodNotice::isInstalled(const std::function<QString(const char*)>& environment,
+                                    bool fcitx5Runs) {
+    if (desktopOf(environment, fcitx5Runs) == QLatin1String("fcitx")) {
         // Fcitx5 reads addon descriptions from fcitx5/addon in each data folder, the user's
         // first.
         const QString home = environment("HOME");

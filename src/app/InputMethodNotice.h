@@ -22,13 +22,21 @@ struct InputMethodNotice {
         missing,
     };
 
+    // The name Fcitx5 owns on the session bus while it runs.
+    static inline const QString Fcitx5BusName = QStringLiteral("org.fcitx.Fcitx5");
+
     // "gnome", "kde", "fcitx" (Fcitx5 is the session's input method) or "" for others, from
-    // the session's environment.
-    static QString desktopOf(const std::function<QString(const char*)>& environment);
+    // the session's environment and whether Fcitx5 runs (`fcitx5Runs`). The toolkits' input
+    // method variables decide where they name Fcitx or IBus; where they name neither (as KDE
+    // has it, which starts the input method chosen in its settings), a running Fcitx5 is the
+    // one.
+    static QString desktopOf(const std::function<QString(const char*)>& environment,
+                             bool fcitx5Runs);
     // Whether the engine is installed for the session's input method: with Fcitx5, the addon's
     // description in one of its data folders (XDG_DATA_HOME's and XDG_DATA_DIRS'); else the
     // IBus component in one of IBus's folders (the system's, and those of IBUS_COMPONENT_PATH).
-    static bool isInstalled(const std::function<QString(const char*)>& environment);
+    static bool isInstalled(const std::function<QString(const char*)>& environment,
+                            bool fcitx5Runs);
 
     // The notice; empty outside a Wayland session. `layout` names the engine that is on.
     static QString text(const DisplaySession& session, State state, const QString& desktop,

@@ -15,6 +15,7 @@
 #include "platform/pasteboard/QtPasteboard.h"
 #include "platform/pasteboard/WaylandPasteboard.h"
 #include "platform/pasteboard/X11Pasteboard.h"
+#include "platform/windows/KWinWindows.h"
 #include "platform/windows/RoutedFrontmostApplication.h"
 #include "platform/windows/X11FrontmostApplication.h"
 
@@ -87,6 +88,26 @@ std::unique_ptr<InputMethodBridge> publishedInputMethod(const QString& enginePro
     return bridge;
 }
 
+// Under KDE's compositor (not sway, which tells through its own socket): asked where the window
+// is each time a field takes the focus, and again as its caret moves once the answer is old.
+std::unique_ptr<KWinWindows> kwinWindowsFor(const DisplaySession& session,
+                                            InputMethodBridge* bridge, Scheduler& scheduler) {
+    if (!bridge || !session.isWaylandSession() || !qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+        !qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE")))
+        return nullptr;
+    auto windows = std::make_unique<KWinWindows>(QDBusConnection::sessionBus(), scheduler);
+    if (!windows->publish())
+        return nullptr;
+    KWinWindows* asked = windows.get();
+    QObject::connect(bridge, &InputMethodBridge::focusChanged, asked, [bridge, asked] {
+        if (bridge->hasFocusedField())
+            asked->ask();
+    });
+    QObject::connect(bridge, &InputMethodBridge::caretChanged, asked,
+                     [asked] { asked->refresh(); });
+    return windows;
+}
+
 } // namespace
 
 CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& session,
@@ -98,6 +119,7 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
     if (session.isWaylandSession())
         platform.inputMethod = publishedInputMethod(engineProgram);
     InputMethodBridge* bridge = platform.inputMethod.get();
+    platform.kwinWindows = kwinWindowsFor(session, bridge, scheduler);
     const bool x11 = session.allowsCrossApplicationInput();
 
     std::unique_ptr<KeyInjector> x11Injector;

@@ -13,6 +13,7 @@ class AccessibilityReader;
 class FrontmostApplicationSource;
 class InputMethodBridge;
 class InputObserver;
+class KWinWindows;
 class KeyGrabber;
 class KeyInjector;
 class Pasteboard;
@@ -31,6 +32,9 @@ struct CrossApplicationPlatform {
     QString backend;
     // Penwick's end of its input-method engine, in a Wayland session.
     std::unique_ptr<InputMethodBridge> inputMethod;
+    // Where the focused window is under KWin (a Wayland client's caret is relative to it), asked
+    // as a field takes the focus; read by caretOnScreen().
+    std::unique_ptr<KWinWindows> kwinWindows;
 
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyInjector> injector;

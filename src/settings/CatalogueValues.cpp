@@ -139,6 +139,16 @@ QUrl LearnLesson::videoUrl(const QString& resourceRoot) const {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
 }
 
+namespace {
+
+QString desktopShortcutLine() {
+    return QStringLiteral("Or press your desktop's shortcut for “penwick --toggle-helper” from "
+                          "anywhere: Settings ▸ Shortcuts adds it on GNOME and KDE, elsewhere "
+                          "add it in your desktop's keyboard settings.");
+}
+
+} // namespace
+
 const std::vector<LearnLesson>& LearnLesson::catalogue() {
     static const std::vector<LearnLesson> lessons{
         {QStringLiteral("meet-helperwick"),
@@ -216,6 +226,20 @@ const std::vector<LearnLesson>& LearnLesson::catalogue() {
              QStringLiteral("Then paste it wherever you like."),
          }},
     };
+    return lessons;
+}
+
+std::vector<LearnLesson> LearnLesson::catalogueForSession(bool desktopShortcut) {
+    std::vector<LearnLesson> lessons = catalogue();
+    if (desktopShortcut) {
+        // The line that names Penwick's own shortcut.
+        for (LearnLesson& lesson : lessons) {
+            for (QString& line : lesson.transcript) {
+                if (line.contains(QLatin1String("Alt+Space")))
+                    line = desktopShortcutLine();
+            }
+        }
+    }
     return lessons;
 }
 

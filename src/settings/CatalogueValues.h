@@ -74,6 +74,10 @@ struct LearnLesson {
     // The three built-in lessons. Their order is the grid order, the previous/next order and the
     // grid index reported to analytics.
     static const std::vector<LearnLesson>& catalogue();
+    // The same as a session tells them: where the helper panel opens by the desktop's own
+    // shortcut running `penwick --toggle-helper` (`desktopShortcut`: a Wayland session, where
+    // Penwick's shortcut reaches no Wayland window), the lessons name that one.
+    static std::vector<LearnLesson> catalogueForSession(bool desktopShortcut);
     // The position of the lesson with `id` in catalogue(), or none.
     static std::optional<int> catalogueIndex(const QString& id);
 };

@@ -13,6 +13,7 @@
 #include "hotkeys/PWHotkeyStore.h"
 #include "organizations/InviteService.h"
 #include "platform/input/InMemoryKeyGrabber.h"
+#include "platform/input/InputMethodBridge.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
 #include "ui/account/AuthGate.h"
@@ -25,9 +26,13 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -411,6 +416,96 @@ TEST(AppShellWaylandTest, AWaylandSessionTellsTheInputMethodsStateOnce) {
     qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
+// Under XWayland Penwick's own Alt+Space is grabbed but reaches no Wayland window: in a Wayland
+// session the tray row names no key and its tooltip names the desktop's shortcut running
+// `penwick --toggle-helper`, as "Did you know?" does; on X11 both name Alt+Space.
+TEST(AppShellWaylandTest, TheTrayRowNamesTheDesktopsShortcutInAWaylandSession) {
+    for (const auto kind : {DisplaySession::Kind::x11, DisplaySession::Kind::xwayland}) {
+        const bool wayland = kind == DisplaySession::Kind::xwayland;
+        SCOPED_TRACE(wayland ? "Wayland" : "X11");
+        UserDefaults defaults;
+        VirtualScheduler scheduler;
+        const AppEnvironment environment{defaults, SystemClock::instance(), scheduler};
+        AppBackends backends = AppBackends::inMemory(environment);
+        backends.crossApplication = CrossApplicationPlatform::inMemory(true);
+        backends.crossApplication.session.kind = kind;
+        AppServices services(environment, std::move(backends));
+        AppShell::Window ahead;
+        ahead.trayAsked = true;
+        ahead.tray = std::make_unique<QSystemTrayIcon>();
+        ahead.trayMenu = std::make_unique<QMenu>();
+        AppShell shell(services, std::move(ahead));
+        ASSERT_NE(shell.trayIcon(), nullptr);
+        ASSERT_FALSE(shell.trayMenu()->actions().isEmpty());
+        const QString row = shell.trayMenu()->actions().first()->text();
+        const QString tip = shell.trayIcon()->toolTip();
+        if (wayland) {
+            EXPECT_EQ(row, QStringLiteral("Open HelperWick"));
+            EXPECT_TRUE(tip.startsWith(row) && tip.contains("“penwick --toggle-helper”") &&
+                        !tip.contains("Alt+Space"))
+                << tip.toStdString();
+        } else {
+            EXPECT_EQ(row, QStringLiteral("Open HelperWick (Alt+Space)"));
+            EXPECT_EQ(tip, row);
+        }
+    }
+}
+
+// Under KDE, with no toolkit variable naming an input method, a running Fcitx5 (its name owned
+// on the session bus) is the one the notice gives the steps for, not IBus.
+TEST(AppShellWaylandTest, UnderKdeARunningFcitx5GetsItsOwnSteps) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    QDBusConnection fcitx5 = QDBusConnection::connectToBus(address, "fcitx5");
+    ASSERT_TRUE(fcitx5.registerService(InputMethodNotice::Fcitx5BusName));
+    QTemporaryDir data;
+    QTemporaryDir components;
+    ASSERT_TRUE(QDir(data.path()).mkpath("fcitx5/addon"));
+    for (const QString& file :
+         {data.filePath("fcitx5/addon/penwick.conf"), components.filePath("penwick.xml")}) {
+        QFile installed(file);
+        ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_DATA_DIRS", data.path().toUtf8());
+    qputenv("IBUS_COMPONENT_PATH", components.path().toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    for (const char* name : {"GTK_IM_MODULE", "QT_IM_MODULE", "XMODIFIERS"})
+        qunsetenv(name);
+    {
+        test::LogCapture log;
+        UserDefaults defaults;
+        VirtualScheduler scheduler;
+        const AppEnvironment environment{defaults, SystemClock::instance(), scheduler};
+        AppBackends backends = AppBackends::inMemory(environment);
+        backends.crossApplication = CrossApplicationPlatform::inMemory(false);
+        backends.crossApplication.session.kind = DisplaySession::Kind::xwayland;
+        // Penwick's end of its engine, on the session bus where Fcitx5 runs; no engine has said
+        // hello.
+        backends.crossApplication.inputMethod = std::make_unique<InputMethodBridge>(
+            QDBusConnection::connectToBus(address, "penwick"), QString());
+        ASSERT_TRUE(backends.crossApplication.inputMethod->publish());
+        AppServices services(environment, std::move(backends));
+        AppShell shell(services);
+        scheduler.advance(AppShell::InputMethodHelloWait);
+        ASSERT_TRUE(test::waitUntil([&] { return !shell.notices().notices().isEmpty(); }));
+        const QString text = shell.notices().notices().front().text;
+        EXPECT_TRUE(text.contains("fcitx5-configtool")) << text.toStdString();
+        EXPECT_FALSE(text.contains("IBus")) << text.toStdString();
+    }
+    QDBusConnection::disconnectFromBus("penwick");
+    QDBusConnection::disconnectFromBus("fcitx5");
+    daemon.kill();
+    daemon.waitForFinished();
+    qunsetenv("XDG_DATA_DIRS");
+    qunsetenv("IBUS_COMPONENT_PATH");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
 // The notice in each state, on each desktop: how to switch the input method on there, and what
 // works without it.
 TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
@@ -446,11 +541,23 @@ TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
     const auto environment = [](QHash<QString, QString> values) {
         return [values](const char* name) { return values.value(QString::fromLatin1(name)); };
     };
-    EXPECT_EQ(InputMethodNotice::desktopOf(environment({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}})),
-              "gnome");
-    EXPECT_EQ(InputMethodNotice::desktopOf(
-                  environment({{"XDG_CURRENT_DESKTOP", "KDE"}, {"GTK_IM_MODULE", "fcitx"}})),
-              "fcitx");
+    // The toolkits' variables decide where they name an input method; where they name none
+    // (KDE starts the one its settings choose), a running Fcitx5 is the session's.
+    const struct {
+        QHash<QString, QString> variables;
+        bool fcitx5Runs;
+        QString desktop;
+    } desktops[] = {
+        {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, false, "gnome"},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}}, false, "kde"},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"GTK_IM_MODULE", "fcitx"}}, false, "fcitx"},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}}, true, "fcitx"},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"QT_IM_MODULE", "wayland"}}, true, "fcitx"},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XMODIFIERS", "@im=ibus"}}, true, "kde"},
+    };
+    for (const auto& c : desktops)
+        EXPECT_EQ(InputMethodNotice::desktopOf(environment(c.variables), c.fcitx5Runs), c.desktop)
+            << c.variables.keys().join(',').toStdString() << " " << c.fcitx5Runs;
 }
 
 // Installed is where the session's input method reads it: under Fcitx5 the addon's description
@@ -469,16 +576,19 @@ TEST(InputMethodNoticeTest, FindsTheEngineWhereTheSessionsInputMethodReadsIt) {
                                         {"HOME", home.path()},
                                         {"XDG_DATA_DIRS", system.path()},
                                         {"IBUS_COMPONENT_PATH", system.filePath("ibus")}};
-    EXPECT_FALSE(InputMethodNotice::isInstalled(environment(fcitx)))
+    EXPECT_FALSE(InputMethodNotice::isInstalled(environment(fcitx), false))
         << "IBus's component is not Fcitx5's addon";
     QHash<QString, QString> ibus = fcitx;
     ibus.remove("XMODIFIERS");
-    EXPECT_TRUE(InputMethodNotice::isInstalled(environment(ibus)));
+    EXPECT_TRUE(InputMethodNotice::isInstalled(environment(ibus), false));
+    EXPECT_FALSE(InputMethodNotice::isInstalled(environment(ibus), true))
+        << "a running Fcitx5 reads its addons, not IBus's components";
 
     for (const QString& folder : {home.filePath(".local/share"), system.path()}) {
         QFile addon(folder + "/fcitx5/addon/penwick.conf");
         ASSERT_TRUE(addon.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(InputMethodNotice::isInstalled(environment(fcitx))) << folder.toStdString();
+        EXPECT_TRUE(InputMethodNotice::isInstalled(environment(fcitx), false))
+            << folder.toStdString();
         addon.remove();
     }
 }

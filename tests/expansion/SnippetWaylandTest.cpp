@@ -140,8 +140,9 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
             << field.ask(QStringLiteral("formats")).toStdString();
 
         // The suggestion panel at the caret Qt reports, relative to its window on Wayland, put
-        // where the window is (sway tells any program of the session).
-        if (session().compositor() == Compositor::Sway) {
+        // where the window is: sway tells any program of the session, KWin runs a script for
+        // it; GNOME Shell does neither.
+        if (session().compositor() != Compositor::GnomeShell) {
             field.clear();
             SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
             const int before = panel.placements();

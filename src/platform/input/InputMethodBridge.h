@@ -41,6 +41,8 @@ public:
 
     // Serves the object on the connection; false when it cannot (no bus, the path is taken).
     bool publish();
+    // The session bus it serves on.
+    QDBusConnection connection() const { return m_connection; }
 
     // The engine of this session: the program installed beside Penwick's, and whether one has
     // said hello since Penwick started (the input method has it switched on).

@@ -1,5 +1,7 @@
 #include "platform/windows/SwayWindows.h"
 
+#include "platform/windows/KWinWindows.h"
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,10 +106,14 @@ std::optional<SwayFocusedWindow> SwayFocusedWindow::read(const QByteArray& socke
 
 QRect caretOnScreen(QRect caret) {
     const QByteArray socket = qgetenv("SWAYSOCK");
-    if (socket.isEmpty())
-        return caret;
-    if (const auto window = SwayFocusedWindow::read(socket); window && window->wayland)
-        caret.translate(window->content.topLeft());
+    if (!socket.isEmpty()) {
+        if (const auto window = SwayFocusedWindow::read(socket); window && window->wayland)
+            caret.translate(window->content.topLeft());
+    } else if (const KWinWindows* kwin = KWinWindows::published()) {
+        // Asked when the field took the focus, so the answer is here by the time a keyword is.
+        if (const auto window = kwin->focusedWindow(); window && window->wayland)
+            caret.translate(window->surface.topLeft());
+    }
     return caret;
 }
 

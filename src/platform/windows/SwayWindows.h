@@ -24,7 +24,8 @@ struct SwayFocusedWindow {
 };
 
 // `caret` as the focused field's input method reported it, on the screen: a Wayland client's moved
-// by where its window is, when the compositor tells (sway); as it came otherwise.
+// by where its window is, when the compositor tells (sway, or KWin through the published
+// KWinWindows); as it came otherwise.
 QRect caretOnScreen(QRect caret);
 
 } // namespace penwick

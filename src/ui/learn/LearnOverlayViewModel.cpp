@@ -14,7 +14,9 @@ namespace penwick {
 
 LearnOverlayViewModel::LearnOverlayViewModel(LearnDependencies dependencies,
                                              std::function<void()> onDismiss, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)), m_onDismiss(std::move(onDismiss)) {
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_lessons(LearnLesson::catalogueForSession(m_dependencies.desktopShortcut)),
+      m_onDismiss(std::move(onDismiss)) {
     if (!m_dependencies.playbackFactory) {
         m_dependencies.playbackFactory = LessonMediaPlayback::factory(m_dependencies.scheduler);
     }
@@ -45,21 +47,20 @@ bool LearnOverlayViewModel::isCompleted(const QString& lessonId) const {
     return m_dependencies.progressStore && m_dependencies.progressStore->isCompleted(lessonId);
 }
 
-std::optional<LearnLesson> LearnOverlayViewModel::previousLesson(const QString& lessonId) {
+std::optional<LearnLesson> LearnOverlayViewModel::previousLesson(const QString& lessonId) const {
     const auto index = LearnLesson::catalogueIndex(lessonId);
     if (!index || *index == 0) {
         return std::nullopt;
     }
-    return LearnLesson::catalogue()[static_cast<std::size_t>(*index - 1)];
+    return m_lessons[static_cast<std::size_t>(*index - 1)];
 }
 
-std::optional<LearnLesson> LearnOverlayViewModel::nextLesson(const QString& lessonId) {
+std::optional<LearnLesson> LearnOverlayViewModel::nextLesson(const QString& lessonId) const {
     const auto index = LearnLesson::catalogueIndex(lessonId);
-    const auto& lessons = LearnLesson::catalogue();
-    if (!index || static_cast<std::size_t>(*index + 1) >= lessons.size()) {
+    if (!index || static_cast<std::size_t>(*index + 1) >= m_lessons.size()) {
         return std::nullopt;
     }
-    return lessons[static_cast<std::size_t>(*index + 1)];
+    return m_lessons[static_cast<std::size_t>(*index + 1)];
 }
 
 void LearnOverlayViewModel::appear() {

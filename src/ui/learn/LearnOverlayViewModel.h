@@ -29,6 +29,9 @@ struct LearnDependencies {
     std::shared_ptr<LessonPosterSource> posterSource;
     // The folder that holds "<videoResourceName>.mp4"; the built-in videos by default.
     QString resourceRoot = QStringLiteral(":/lessons");
+    // The helper panel opens by the desktop's own shortcut (a Wayland session, told by the
+    // session rather than by how Qt draws): the lessons name that one.
+    bool desktopShortcut = false;
 };
 
 // One visit of the Learn overlay: the lesson grid or the player of one lesson, the posters made
@@ -44,7 +47,8 @@ public:
                           QObject* parent = nullptr);
     ~LearnOverlayViewModel() override;
 
-    const std::vector<LearnLesson>& lessons() const { return LearnLesson::catalogue(); }
+    // The catalogue's lessons as this session tells them.
+    const std::vector<LearnLesson>& lessons() const { return m_lessons; }
     const LearnDependencies& dependencies() const { return m_dependencies; }
     LearnProgressStore* progressStore() const { return m_dependencies.progressStore; }
 
@@ -59,8 +63,8 @@ public:
     const QString& dismissMethod() const { return m_dismissMethod; }
     bool isShown() const { return m_shown; }
 
-    static std::optional<LearnLesson> previousLesson(const QString& lessonId);
-    static std::optional<LearnLesson> nextLesson(const QString& lessonId);
+    std::optional<LearnLesson> previousLesson(const QString& lessonId) const;
+    std::optional<LearnLesson> nextLesson(const QString& lessonId) const;
 
 public Q_SLOTS:
     // Start of a visit: "Learn Opened", then the posters, one lesson after another.
@@ -88,6 +92,7 @@ private:
     void requestPosters(std::size_t from, quint64 generation);
 
     LearnDependencies m_dependencies;
+    std::vector<LearnLesson> m_lessons;
     std::function<void()> m_onDismiss;
     std::optional<LearnLesson> m_selected;
     std::unique_ptr<LessonPlayerViewModel> m_player;

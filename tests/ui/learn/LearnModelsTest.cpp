@@ -162,6 +162,7 @@ protected:
             deps.playbackFactory = m_playbacks.factory();
             deps.posterSource = m_posters;
             deps.resourceRoot = m_folder.path();
+            deps.desktopShortcut = m_desktopShortcut;
             m_overlay = std::make_unique<LearnOverlayViewModel>(deps, [this] { ++m_dismissals; });
         }
         return *m_overlay;
@@ -195,6 +196,8 @@ protected:
     FakePlaybackFactory m_playbacks;
     std::shared_ptr<FakePosterSource> m_posters = std::make_shared<FakePosterSource>();
     std::unique_ptr<LearnOverlayViewModel> m_overlay;
+    // The overlay's session has the helper panel open by the desktop's shortcut.
+    bool m_desktopShortcut = false;
     int m_dismissals = 0;
 };
 
@@ -302,8 +305,27 @@ TEST_F(LearnOverlayTest, LessonOpenedFieldsAndNeighbours) {
     EXPECT_EQ(overlay().lessonsOpenedThisSession(), 4);
     // Each lesson left on the way was closed.
     EXPECT_EQ(events("Learn Lesson Closed").size(), 3u);
-    EXPECT_FALSE(LearnOverlayViewModel::previousLesson("unknown").has_value());
-    EXPECT_FALSE(LearnOverlayViewModel::nextLesson("unknown").has_value());
+    EXPECT_FALSE(overlay().previousLesson("unknown").has_value());
+    EXPECT_FALSE(overlay().nextLesson("unknown").has_value());
+}
+
+// In a Wayland session the helper panel opens by the desktop's shortcut running
+// `penwick --toggle-helper`, and the lesson says so rather than Alt+Space, in the grid's lesson
+// and in the one reached by Previous.
+TEST_F(LearnOverlayTest, AWaylandSessionsLessonNamesTheDesktopsShortcut) {
+    for (const bool desktopShortcut : {false, true}) {
+        SCOPED_TRACE(desktopShortcut ? "Wayland" : "X11");
+        m_overlay.reset();
+        m_desktopShortcut = desktopShortcut;
+        overlay().appear();
+        overlay().openLesson(overlay().lessons()[1]);
+        overlay().player()->previous();
+        const QString transcript = overlay().selectedLesson()->transcript.join('\n');
+        ASSERT_EQ(overlay().selectedLesson()->id, "meet-helperwick");
+        EXPECT_EQ(transcript.contains("Alt+Space"), !desktopShortcut) << transcript.toStdString();
+        EXPECT_EQ(transcript.contains("“penwick --toggle-helper”"), desktopShortcut);
+        EXPECT_EQ(overlay().lessons()[0].transcript, overlay().selectedLesson()->transcript);
+    }
 }
 
 TEST_F(LearnOverlayTest, CompletionMarksTheStoreAndCountsEveryReport) {
