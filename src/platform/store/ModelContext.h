@@ -81,8 +81,8 @@ public:
 private:
     friend class PersistentModel;
 
-    // By row. Hashed: a fetch looks up every row it reads, and a search tree's walk was a tenth
-    // of reading a row.
+    // By row. Hashed: a fetch looks up every row it reads, and walking a search tree for each took
+    // a quarter of the time a record took to build outside SQLite's own calls.
     using Registry = std::unordered_map<qint64, std::shared_ptr<PersistentModel>>;
     struct EntitySql {
         QString select;

@@ -147,7 +147,8 @@ public:
         // Connections of this process only: the first lock on the file is kept until the last
         // connection closes, and the connections coordinate in memory, with the index of the
         // write-ahead log on the heap instead of a shared-memory file. A transaction then makes no
-        // locking system calls: a save of one row made seven, and waited on a checkpoint's.
+        // locking system calls; a save of one row made seven, contending for them with the
+        // checkpointer's thread.
         ThisProcess,
     };
 
