@@ -1,7 +1,9 @@
 // The library store's main costs on a file store: a large import, the fetch behind a workspace's
-// list, and the save after one edit. The import and the fetch are also run as a plain C program on
-// SQLite would do them (same file layout and indices, same rows, prepared statements, one
-// transaction), and the store's cost is printed as a multiple of that.
+// list, and the save after one edit. Each is also run as a plain C program on SQLite would do it
+// (same file layout and indices, same rows, prepared statements, one transaction), and the store's
+// cost is printed as a multiple of that: first with the connection set up as the store sets up
+// its own (the same pragmas and file system layer), then with SQLite's defaults, whose 2 MB page
+// cache the store gives up for its memory goal.
 
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
@@ -9,6 +11,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include "FloorReport.h"
 #include "PendingBench.h"
@@ -208,21 +211,49 @@ void check(int rc, sqlite3* db) {
     }
 }
 
+// How the plain program sets up its connection.
+enum class Setup {
+    // As the store does (SqliteDatabase and ModelContainer::open): the file locked for this
+    // process alone, a page cache of SqliteDatabase::kFileCacheKB, the same log and sync pragmas.
+    // Only the checkpoints differ: SQLite's own, after the commit that fills the log, where the
+    // store has a thread of its own take them.
+    store,
+    // SQLite's defaults (a page cache of 2 MB) in exclusive locking mode, which takes the file's
+    // locks once as the store's file system layer does.
+    sqliteDefaults,
+};
+
 // The file as the store leaves it: its tables and indices, written by the store itself, then
-// opened the way the store opens it.
-sqlite3* openRaw(const QString& path) {
+// opened as `setup` says.
+sqlite3* openRaw(const QString& path, Setup setup) {
     openStore(path).reset();
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db,
-                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+    const bool asStore = setup == Setup::store;
+    check(sqlite3_open_v2(
+              path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+              asStore ? SqliteDatabase::vfsFor(SqliteDatabase::Sharing::ThisProcess) : nullptr),
           db);
-    check(sqlite3_exec(db,
-                       "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; "
-                       "PRAGMA synchronous=NORMAL",
-                       nullptr, nullptr, nullptr),
-          db);
+    const std::string pragmas =
+        asStore ? "PRAGMA cache_size=-" + std::to_string(SqliteDatabase::kFileCacheKB) +
+                      "; PRAGMA busy_timeout=500; PRAGMA journal_size_limit=16777216; "
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                      "PRAGMA foreign_keys=OFF"
+                : "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; "
+                  "PRAGMA synchronous=NORMAL";
+    check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db);
     return db;
 }
+
+// Each plain program once as the store sets up its connection and once with SQLite's defaults.
+#define RAW_SQLITE_BENCHMARK(function, unit)                                                       \
+    BENCHMARK_CAPTURE(function, store_setup, Setup::store)                                         \
+        ->Unit(unit)                                                                               \
+        ->Repetitions(kRepetitions)                                                                \
+        ->DisplayAggregatesOnly(true);                                                             \
+    BENCHMARK_CAPTURE(function, sqlite_defaults, Setup::sqliteDefaults)                            \
+        ->Unit(unit)                                                                               \
+        ->Repetitions(kRepetitions)                                                                \
+        ->DisplayAggregatesOnly(true)
 
 // Version 4 UUIDs as lower-case text, from the system's random source read in batches.
 struct UuidSource {
@@ -306,11 +337,11 @@ long long nowMsecs() {
     sqlite3_finalize(stmt);
 }
 
-void BM_RawSqliteInsertTenThousandTemplates(benchmark::State& state) {
+void BM_RawSqliteInsertTenThousandTemplates(benchmark::State& state, Setup setup) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+        sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")), setup);
         state.ResumeTiming();
         rawInsert(db, kTemplates);
         state.PauseTiming();
@@ -319,10 +350,7 @@ void BM_RawSqliteInsertTenThousandTemplates(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kTemplates);
 }
-BENCHMARK(BM_RawSqliteInsertTenThousandTemplates)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->DisplayAggregatesOnly(true);
+RAW_SQLITE_BENCHMARK(BM_RawSqliteInsertTenThousandTemplates, benchmark::kMillisecond);
 
 // A fetched row as a plain C program keeps it: numbers by value, text and data copied.
 struct RawRecord {
@@ -376,9 +404,9 @@ char* copyColumn(sqlite3_stmt* stmt, int column) {
     return fetched;
 }
 
-void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state) {
+void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state, Setup setup) {
     QTemporaryDir dir;
-    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")), setup);
     rawInsert(db, kTemplates);
     const std::string sql = std::string("SELECT ") + kColumns +
                             " FROM \"Template\" WHERE \"orgId\" IS ? ORDER BY \"sortOrder\" ASC, "
@@ -391,10 +419,7 @@ void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state) {
     sqlite3_close(db);
     state.counters["records"] = double(fetched);
 }
-BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->DisplayAggregatesOnly(true);
+RAW_SQLITE_BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted, benchmark::kMillisecond);
 
 // Not inlined, so a profiler can count it alone.
 [[gnu::noinline]] void rawSaveOne(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* update,
@@ -411,9 +436,9 @@ BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
 
 // One changed record saved into the same 10,000 rows as a plain C program saves it: the changed
 // column of that row written in one transaction, each statement prepared once.
-void BM_RawSqliteSaveOneChangedRecord(benchmark::State& state) {
+void BM_RawSqliteSaveOneChangedRecord(benchmark::State& state, Setup setup) {
     QTemporaryDir dir;
-    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")), setup);
     rawInsert(db, kTemplates);
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* update = nullptr;
@@ -432,10 +457,7 @@ void BM_RawSqliteSaveOneChangedRecord(benchmark::State& state) {
     sqlite3_finalize(commit);
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteSaveOneChangedRecord)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions)
-    ->DisplayAggregatesOnly(true);
+RAW_SQLITE_BENCHMARK(BM_RawSqliteSaveOneChangedRecord, benchmark::kMicrosecond);
 
 // Each size beside its floor, then the cost of one template at each size: flat when joining a
 // collection costs the same however large it is.
@@ -459,23 +481,42 @@ void printCollectionGrowth(const penwick::bench::Medians& medians, std::FILE* ou
                  perTemplate[0], perTemplate[1], perTemplate[2], perTemplate[2] / perTemplate[0]);
 }
 
+// Each of the store's three main costs beside the plain program set up as the store is, then
+// beside the one with SQLite's defaults.
+void printBesideRawFloors(const penwick::bench::Medians& medians, std::FILE* out) {
+    struct Row {
+        const char* what;
+        const char* figure;
+        const char* floor;
+        const char* unit;
+    };
+    const Row rows[] = {
+        {"insert 10,000 templates and save them once", "BM_InsertTenThousandTemplates",
+         "BM_RawSqliteInsertTenThousandTemplates", "ms"},
+        {"fetch one organization's 2,000 templates (of 10,000), sorted",
+         "BM_FetchOneOrganizationSorted", "BM_RawSqliteFetchOneOrganizationSorted", "ms"},
+        {"save one changed record of 10,000", "BM_SaveOneChangedRecord",
+         "BM_RawSqliteSaveOneChangedRecord", "us"},
+    };
+    for (const Row& row : rows) {
+        const auto figure = medians.of(row.figure);
+        penwick::bench::printBesideFloor(
+            out, row.what, figure, "plain SQLite with the store's pragmas",
+            medians.of(std::string(row.floor) + "/store_setup"), row.unit);
+        penwick::bench::printBesideFloor(
+            out, (std::string(row.what) + ", beside SQLite's defaults").c_str(), figure,
+            "plain SQLite with its 2 MB page cache",
+            medians.of(std::string(row.floor) + "/sqlite_defaults"), row.unit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
     return penwick::bench::runBesideFloors(
         argc, argv, [](const penwick::bench::Medians& medians, std::FILE* out) {
-            penwick::bench::printBesideFloor(
-                out, "insert 10,000 templates and save them once",
-                medians.of("BM_InsertTenThousandTemplates"), "plain SQLite",
-                medians.of("BM_RawSqliteInsertTenThousandTemplates"), "ms");
-            penwick::bench::printBesideFloor(
-                out, "fetch one organization's 2,000 templates (of 10,000), sorted",
-                medians.of("BM_FetchOneOrganizationSorted"), "plain SQLite",
-                medians.of("BM_RawSqliteFetchOneOrganizationSorted"), "ms");
-            penwick::bench::printBesideFloor(out, "save one changed record of 10,000",
-                                             medians.of("BM_SaveOneChangedRecord"), "plain SQLite",
-                                             medians.of("BM_RawSqliteSaveOneChangedRecord"), "us");
+            printBesideRawFloors(medians, out);
             printCollectionGrowth(medians, out);
             penwick::bench::printPendingGrowth(medians, out);
         });

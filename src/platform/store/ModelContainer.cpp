@@ -65,8 +65,11 @@ ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,
         if (!m_configuration.isStoredInMemoryOnly) {
             lockFile();
         }
+        // The file is ours alone (lockFile()), so its connections need not lock it against
+        // other processes for every transaction.
         m_database = std::make_unique<SqliteDatabase>(
-            m_configuration.isStoredInMemoryOnly ? QString() : m_configuration.path);
+            m_configuration.isStoredInMemoryOnly ? QString() : m_configuration.path,
+            SqliteDatabase::Sharing::ThisProcess);
         open(migrations);
     } catch (...) {
         m_database.reset();
@@ -81,8 +84,9 @@ ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,
         throw;
     }
     if (!m_configuration.isStoredInMemoryOnly) {
-        m_checkpointer =
-            std::make_unique<WalCheckpointer>(m_database->handle(), m_configuration.path);
+        m_checkpointer = std::make_unique<WalCheckpointer>(
+            m_database->handle(), m_configuration.path,
+            SqliteDatabase::vfsFor(SqliteDatabase::Sharing::ThisProcess));
     }
     m_mainContext = std::make_unique<ModelContext>(*this);
 }
@@ -101,7 +105,9 @@ ModelContainer::~ModelContainer() {
 // ours; it fails to open instead, and the owner never waits on anyone. The lock is a flock() of a
 // companion file rather than SQLite's exclusive locking mode, which would keep out the
 // checkpointer's connection too; and not of the store file itself, as closing any descriptor of
-// that file drops every lock SQLite holds on it in this process.
+// that file drops every lock SQLite holds on it in this process. SQLite's own lock for this
+// process only (Sharing::ThisProcess) is no substitute: it makes a second opener fail only at
+// its first read, and never keeps out a second container in this process.
 QString ModelContainer::lockPath() const {
     return m_configuration.path + QStringLiteral("-lock");
 }

@@ -281,9 +281,8 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
                                                            StoreValue::RepeatedText* texts) {
     const qint64 rowId = row.columnInt(0);
     Registry& registry = m_registry[&entity];
-    const auto place = registry.lower_bound(rowId);
-    if (place != registry.end() && place->first == rowId) {
-        return place->second; // the in-memory object is the truth, changed or not
+    if (const auto found = registry.find(rowId); found != registry.end()) {
+        return found->second; // the in-memory object is the truth, changed or not
     }
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
     StoredValues& values = record->m_values;
@@ -292,12 +291,14 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     // and they are then written in order.
     const auto& columns = entity.columns();
     sqlite3_value* cells[StoredValues::kMaxProperties];
+    bool nulls[StoredValues::kMaxProperties];
     int objects = 0;
     int scalars = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const EntityDescription::Column& column = columns[c];
         cells[c] = row.value(int(c) + 1);
-        if (!column.toOne && (!column.optional || !SqliteStatement::Cell(cells[c]).isNull())) {
+        nulls[c] = SqliteStatement::Cell(cells[c]).isNull();
+        if (!column.toOne && (!column.optional || !nulls[c])) {
             ++(column.scalar ? scalars : objects);
         }
     }
@@ -306,7 +307,7 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
         const EntityDescription::Column& column = columns[c];
         const SqliteStatement::Cell cell(cells[c]);
         const int i = column.property;
-        if (cell.isNull()) {
+        if (nulls[c]) {
             // A cell without a value (a row older than its column) reads as the declared
             // default; a relation without a target has none.
             if (!column.toOne && !column.optional) {
@@ -340,7 +341,7 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     record->m_rowId = rowId;
     record->m_context = this;
     record->m_state = PersistentModel::State::Persisted;
-    registry.emplace_hint(place, rowId, record);
+    registry.emplace(rowId, record);
     indexKeys(*record);
     return record;
 }

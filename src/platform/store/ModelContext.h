@@ -43,8 +43,10 @@ public:
 
     template <typename T>
     std::vector<std::shared_ptr<T>> fetch(const FetchDescriptor& descriptor = {}) {
+        auto records = fetchRecords(T::entityDescription(), descriptor);
         std::vector<std::shared_ptr<T>> out;
-        for (auto& record : fetchRecords(T::entityDescription(), descriptor)) {
+        out.reserve(records.size());
+        for (auto& record : records) {
             out.push_back(std::static_pointer_cast<T>(std::move(record)));
         }
         return out;
@@ -79,7 +81,9 @@ public:
 private:
     friend class PersistentModel;
 
-    using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
+    // By row. Hashed: a fetch looks up every row it reads, and walking a search tree for each took
+    // a quarter of the time a record took to build outside SQLite's own calls.
+    using Registry = std::unordered_map<qint64, std::shared_ptr<PersistentModel>>;
     struct EntitySql {
         QString select;
         QString insert;

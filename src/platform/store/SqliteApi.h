@@ -43,6 +43,7 @@ namespace penwick {
     F(sqlite3_value_int64)                                                                         \
     F(sqlite3_value_text)                                                                          \
     F(sqlite3_value_type)                                                                          \
+    F(sqlite3_vfs_find)                                                                            \
     F(sqlite3_wal_autocheckpoint)                                                                  \
     F(sqlite3_wal_checkpoint_v2)                                                                   \
     F(sqlite3_wal_hook)

@@ -182,13 +182,21 @@ QByteArray SqliteStatement::columnBlob(int column) const {
     return QByteArray(static_cast<const char*>(data), size);
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path) {
+const char* SqliteDatabase::vfsFor(Sharing sharing) {
+    // SQLite's Unix layer that locks a file for one process; a build without it shares the file.
+    static const char* const processOnly =
+        sqlite().sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr;
+    return sharing == Sharing::ThisProcess ? processOnly : nullptr;
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path, Sharing sharing) {
     if (!path.isEmpty()) {
         restrictToOwner(path);
     }
     const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite().sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    const int rc = sqlite().sqlite3_open_v2(name.constData(), &m_db, flags,
+                                            path.isEmpty() ? nullptr : vfsFor(sharing));
     if (rc != SQLITE_OK) {
         const QString detail = describe(m_db, rc);
         close();

@@ -140,8 +140,20 @@ public:
     // The page cache of a connection to a file, in KB.
     static constexpr int kFileCacheKB = 256;
 
+    // Who may open the file while this connection has it.
+    enum class Sharing {
+        // Any process, each transaction taking and releasing SQLite's file locks.
+        AnyProcess,
+        // Connections of this process only: the first lock on the file is kept until the last
+        // connection closes, and the connections coordinate in memory, with the index of the
+        // write-ahead log on the heap instead of a shared-memory file. A transaction then makes no
+        // locking system calls; a save of one row made seven, contending for them with the
+        // checkpointer's thread.
+        ThisProcess,
+    };
+
     // `path` empty opens a private in-memory database.
-    explicit SqliteDatabase(const QString& path);
+    explicit SqliteDatabase(const QString& path, Sharing sharing = Sharing::AnyProcess);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -152,6 +164,10 @@ public:
     qint64 scalarInt(const QString& sql);
     QString lastErrorMessage() const;
     sqlite3* handle() const { return m_db; }
+
+    // SQLite's name of the file system layer that gives `sharing`; null for its default. Every
+    // connection of the process to one file must open it through the same layer.
+    static const char* vfsFor(Sharing sharing);
 
 private:
     // Finalizes the cached statements and closes the connection; safe on a null handle.

@@ -6,8 +6,8 @@
 
 namespace penwick {
 
-WalCheckpointer::WalCheckpointer(sqlite3* owner, QString path)
-    : m_owner(owner), m_path(std::move(path)) {
+WalCheckpointer::WalCheckpointer(sqlite3* owner, QString path, const char* vfs)
+    : m_owner(owner), m_path(std::move(path)), m_vfs(vfs) {
     m_thread = std::thread([this] { run(); });
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_started; });
@@ -68,7 +68,7 @@ void WalCheckpointer::run() {
     const QByteArray name = m_path.toUtf8();
     const bool opened =
         sqlite().sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr) == SQLITE_OK;
+                                 m_vfs) == SQLITE_OK;
     if (!opened) {
         sqlite().sqlite3_close(db);
         db = nullptr;

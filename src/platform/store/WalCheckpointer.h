@@ -27,8 +27,10 @@ public:
     // catch up) is copied back by the owner's commit, as SQLite would, so it stops growing.
     static constexpr int kOwnerCheckpointPages = 100 * kCheckpointPages;
 
-    // Takes over the checkpoints of `owner`, an open connection to `path` in write-ahead-log mode.
-    WalCheckpointer(sqlite3* owner, QString path);
+    // Takes over the checkpoints of `owner`, an open connection to `path` in write-ahead-log mode
+    // through SQLite's file system layer `vfs` (null for its default), which the thread's
+    // connection opens the file through too.
+    WalCheckpointer(sqlite3* owner, QString path, const char* vfs = nullptr);
     // Finishes the checkpoint in hand and closes the thread's connection; the owner's connection
     // checkpoints from then on.
     ~WalCheckpointer();
@@ -49,6 +51,7 @@ private:
 
     sqlite3* m_owner;
     const QString m_path;
+    const char* const m_vfs;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -103,6 +105,80 @@ TEST_F(StoreFile, AFileIsOpenedByOneContainerAtATime) {
     second.mainContext().insert(Item::make(QStringLiteral("second")));
     second.mainContext().save();
     EXPECT_EQ(second.mainContext().fetchCount(Item::entityDescription()), 2);
+}
+
+// The container's connections lock the file for this process alone, and keep that lock until the
+// last of them closes: another process reads nothing from it meanwhile (its transactions could not
+// see ours, whose log index lives on our heap), and reads it as usual once the container is gone.
+TEST_F(StoreFile, AnotherProcessReadsTheFileOnlyOnceTheContainerHasClosedIt) {
+    int ask[2];
+    int answer[2];
+    ASSERT_EQ(pipe(ask), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    // Forked before the container starts its checkpointer thread, so the child holds no lock of
+    // SQLite's that the thread had taken.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ask[1]);
+        close(answer[0]);
+        char go = 0;
+        while (read(ask[0], &go, 1) == 1) {
+            // What a plain reader in another process sees, asking once without waiting: the
+            // items counted, or -1 when the file is locked.
+            qint64 seen = -2;
+            sqlite3* reader = nullptr;
+            sqlite3_stmt* count = nullptr;
+            const QByteArray name = path().toUtf8();
+            // Preparing reads the schema, so a locked file answers SQLITE_BUSY there already.
+            int rc =
+                sqlite().sqlite3_open_v2(name.constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite().sqlite3_prepare_v3(reader, "SELECT count(*) FROM \"Item\"", -1, 0,
+                                                 &count, nullptr);
+            }
+            if (rc == SQLITE_OK) {
+                rc = sqlite().sqlite3_step(count);
+            }
+            if (rc == SQLITE_ROW) {
+                seen = sqlite().sqlite3_column_int64(count, 0);
+            } else if (rc == SQLITE_BUSY) {
+                seen = -1;
+            }
+            sqlite().sqlite3_finalize(count);
+            sqlite().sqlite3_close(reader);
+            if (write(answer[1], &seen, sizeof seen) != sizeof seen) {
+                _exit(1);
+            }
+        }
+        _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    const auto readerSees = [&] {
+        qint64 seen = -4;
+        const char go = 1;
+        EXPECT_EQ(write(ask[1], &go, 1), 1);
+        EXPECT_EQ(read(answer[0], &seen, sizeof seen), ssize_t(sizeof seen));
+        return seen;
+    };
+    {
+        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        container.mainContext().insert(Item::make(QStringLiteral("saved")));
+        container.mainContext().save();
+        ASSERT_TRUE(container.checkpointer()->isRunning());
+        EXPECT_EQ(readerSees(), -1) << "the other process was not kept out";
+        // The checkpointer's connection opened the file too; the lock stays all the same.
+        container.mainContext().insert(Item::make(QStringLiteral("saved again")));
+        container.mainContext().save();
+        EXPECT_EQ(readerSees(), -1);
+    }
+    EXPECT_EQ(readerSees(), 2) << "the closed store does not read back in another process";
+    close(ask[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(answer[0]);
 }
 
 // A commit never copies the write-ahead log back itself: the checkpointer's own thread does,
