@@ -265,10 +265,9 @@ bool SearchPattern::narrows(const SearchPattern& earlier) const {
         m_asciiNeedle.compare(0, before.size(), before) != 0) {
         return false;
     }
-    // A match of the longer needle is one of the shorter wherever the shorter ends on a
-    // boundary, and it does: the character after it folds to ASCII, so it is no mark, and the
-    // one before it is no prefix. Only CR LF is one character of two: "\r\n" is found where "\r"
-    // is not.
+    // A match of the longer needle is one of the shorter where the shorter ends between two
+    // characters, and it does: the character after it folds to ASCII, so it is no mark and
+    // joins nothing before it, save the LF of CR LF: "\r\n" is found where "\r" is not.
     return m_asciiNeedle.size() == before.size() || before.back() != u'\r';
 }
 
