@@ -68,13 +68,13 @@ std::array<char16_t, 3> spellingsOf(char16_t folded) {
 
 using Spellings = std::array<char16_t, 3>;
 
-// Whether `matchesAt` accepts a place of `units` where a needle of `size` characters could start:
-// one whose first two characters are among `first` and `second` (the second ignored for a needle
-// of one). Places are tried in order; the first accepted ends the search.
+// The first place of `units` from `from` on that `matchesAt` accepts, or -1; only places where a
+// needle of `size` characters could start are tried: those whose first two characters are among
+// `first` and `second` (the second ignored for a needle of one).
 template <typename MatchesAt>
-bool anyMatch(const char16_t* units, qsizetype length, qsizetype size, const Spellings& first,
-              const Spellings& second, MatchesAt matchesAt) {
-    qsizetype at = 0;
+qsizetype firstMatch(const char16_t* units, qsizetype length, qsizetype from, qsizetype size,
+                     const Spellings& first, const Spellings& second, MatchesAt matchesAt) {
+    qsizetype at = from;
 #ifdef __SSE2__
     // Eight code units a step: the places where the first two characters stand, in any of their
     // spellings, are found at once and only those are compared.
@@ -102,10 +102,10 @@ bool anyMatch(const char16_t* units, qsizetype length, qsizetype size, const Spe
         while (mask != 0) {
             const qsizetype candidate = at + qsizetype(__builtin_ctz(mask) / 2);
             if (candidate + size > length) {
-                return false;
+                return -1;
             }
             if (matchesAt(candidate)) {
-                return true;
+                return candidate;
             }
             mask &= mask - 1;
         }
@@ -113,10 +113,10 @@ bool anyMatch(const char16_t* units, qsizetype length, qsizetype size, const Spe
 #endif
     for (; at + size <= length; ++at) {
         if (matchesAt(at)) {
-            return true;
+            return at;
         }
     }
-    return false;
+    return -1;
 }
 
 inline char16_t lowerAscii(char16_t c) {
@@ -174,15 +174,15 @@ bool lowerCaseContains(QStringView text, QStringView query) {
         const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
         return Spellings{c, upper, upper};
     };
-    const bool found = anyMatch(units, text.size(), size, spellings(0), spellings(size > 1 ? 1 : 0),
-                                [&](qsizetype at) {
-                                    for (qsizetype k = 0; k < size; ++k) {
-                                        if (lowerAscii(units[at + k]) != query.utf16()[k]) {
-                                            return false;
-                                        }
-                                    }
-                                    return true;
-                                });
+    const bool found = firstMatch(units, text.size(), 0, size, spellings(0),
+                                  spellings(size > 1 ? 1 : 0), [&](qsizetype at) {
+                                      for (qsizetype k = 0; k < size; ++k) {
+                                          if (lowerAscii(units[at + k]) != query.utf16()[k]) {
+                                              return false;
+                                          }
+                                      }
+                                      return true;
+                                  }) >= 0;
     if (found || isAscii(text)) {
         return found;
     }
@@ -249,10 +249,84 @@ bool SearchPattern::matchesAsciiAt(const char16_t* units, qsizetype length, qsiz
     return endsAtBoundary(QStringView(units, length), at + size);
 }
 
-bool SearchPattern::matchesAscii(QStringView text) const {
+qsizetype SearchPattern::indexIn(QStringView text, qsizetype from) const {
     const qsizetype size = qsizetype(m_asciiNeedle.size());
-    return anyMatch(text.utf16(), text.size(), size, m_spellings[0], m_spellings[size > 1 ? 1 : 0],
-                    [&](qsizetype at) { return matchesAsciiAt(text.utf16(), text.size(), at); });
+    return firstMatch(text.utf16(), text.size(), from, size, m_spellings[0],
+                      m_spellings[size > 1 ? 1 : 0],
+                      [&](qsizetype at) { return matchesAsciiAt(text.utf16(), text.size(), at); });
+}
+
+bool SearchPattern::narrows(const SearchPattern& earlier) const {
+    if (!findsPlaces() || !earlier.findsPlaces() || m_turkicCasing != earlier.m_turkicCasing) {
+        return false;
+    }
+    const std::u16string& before = earlier.m_asciiNeedle;
+    if (m_asciiNeedle.size() < before.size() ||
+        m_asciiNeedle.compare(0, before.size(), before) != 0) {
+        return false;
+    }
+    // A match of the longer needle is one of the shorter where the shorter ends between two
+    // characters, and it does: the character after it folds to ASCII, so it is no mark and
+    // joins nothing before it, save the LF of CR LF: "\r\n" is found where "\r" is not.
+    return m_asciiNeedle.size() == before.size() || before.back() != u'\r';
+}
+
+namespace {
+
+// The bytes of a window beyond the folded ASCII characters: a character no ASCII search text
+// matches and before which a match ends (below U+0300), one the window does not speak for, and
+// the end of the text.
+constexpr std::uint8_t kNeverMatches = 0x80;
+constexpr std::uint8_t kUnsure = 0x81;
+constexpr std::uint8_t kEnd = 0x82;
+
+} // namespace
+
+SearchPattern::Window SearchPattern::windowAt(QStringView text, qsizetype at) {
+    Window window;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const qsizetype index = at + qsizetype(i);
+        if (index >= text.size()) {
+            window[i] = kEnd;
+            continue;
+        }
+        // From U+0300 on, a character may be a mark a match cannot end before, or fold to ASCII
+        // (KELVIN SIGN): the text must say.
+        const char16_t unit = text.utf16()[index];
+        const char16_t folded = foldToAscii(unit);
+        window[i] = unit >= kFirstCombining ? kUnsure
+                    : folded < 0x80         ? std::uint8_t(folded)
+                                            : kNeverMatches;
+    }
+    return window;
+}
+
+SearchPattern::Window SearchPattern::unknownWindow() {
+    Window window;
+    window.fill(kUnsure);
+    return window;
+}
+
+std::optional<bool> SearchPattern::matchesAt(const Window& window) const {
+    const std::size_t size = m_asciiNeedle.size();
+    // The needle, and the character after it to tell whether the match ends on a boundary.
+    if (size == 0 || size >= window.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+        if (window[k] == kUnsure) {
+            return std::nullopt;
+        }
+        if (window[k] != m_asciiNeedle[k]) {
+            return false;
+        }
+    }
+    const std::uint8_t after = window[size];
+    if (after == kUnsure) {
+        return std::nullopt;
+    }
+    // As endsAtBoundary(): below U+0300 only the LF of CR LF continues a character.
+    return !(after == u'\n' && m_asciiNeedle[size - 1] == u'\r');
 }
 
 bool SearchPattern::matches(const QString& text) const {
@@ -260,7 +334,7 @@ bool SearchPattern::matches(const QString& text) const {
         return true;
     }
     if (!m_asciiNeedle.empty()) {
-        return matchesAscii(text);
+        return indexIn(text) >= 0;
     }
     const QString haystack = prepare(text);
     qsizetype from = 0;

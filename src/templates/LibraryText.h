@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,32 @@ public:
     bool isEmpty() const { return m_needle.isEmpty(); }
     bool matches(const QString& text) const;
 
+    // Whether the places of the matches are known: for a search text of ASCII characters, in any
+    // casing but the Turkish one, a text is searched as it stands.
+    bool findsPlaces() const { return !m_asciiNeedle.empty(); }
+    // For a pattern that findsPlaces(): where the first match in `text` at or after `from`
+    // starts, or -1. The text around `from` still counts (a match ends inside no character).
+    qsizetype indexIn(QStringView text, qsizetype from = 0) const;
+    // Whether every place this pattern matches at in a text is one where `earlier` matched: a
+    // text `earlier` did not match, this does not, and in one it did, this matches no sooner.
+    // So it is when both find places and this search text extends the earlier one, as the next
+    // keystroke does, or equals it once folded.
+    bool narrows(const SearchPattern& earlier) const;
+
+    // A text as a search that finds places reads it from one place on: a byte for each code unit
+    // there, folded as the search folds it. A match standing at that place can then be told from
+    // these bytes alone, without reading the text again.
+    using Window = std::array<std::uint8_t, 8>;
+    static Window windowAt(QStringView text, qsizetype at);
+    // A window that tells nothing.
+    static Window unknownWindow();
+    // For a pattern that findsPlaces(): whether a match stands where `window` was taken, or
+    // nothing when only the text can say (the search text is too long for the window, or a
+    // character there is one the bytes do not speak for).
+    std::optional<bool> matchesAt(const Window& window) const;
+
 private:
     QString prepare(const QString& text) const;
-    bool matchesAscii(QStringView text) const;
     bool matchesAsciiAt(const char16_t* units, qsizetype length, qsizetype at) const;
     bool endsAtBoundary(QStringView haystack, qsizetype end) const;
 

@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -82,17 +83,59 @@ inline void prefetchBody(const QString& body) {
     }
 }
 
-// Which of `rows` hold `pattern` in their title or body, in row order. A title is asked for
-// 2 × kPrefetchAhead rows ahead and searched kPrefetchAhead rows ahead, and its body is asked for
-// only when the title did not match: in a large library the search waits on memory, and a body
-// its title spared is four lines less to wait for.
-template <typename Row>
-std::vector<std::uint8_t> matchedRows(const std::vector<Row>& rows, const SearchPattern& pattern) {
+// Row `index` of a collection, `row`, found by `pattern` at `at` in its `text` (its body with
+// `inBody`), as a found row holds it. A place too far to be told is kept as 0, with a window
+// that tells nothing.
+template <typename Found, typename Row>
+Found foundAt(const Row& row, std::size_t index, const QString& text, bool inBody, qsizetype at,
+              const SearchPattern& pattern) {
+    const bool told = at < qsizetype(Found::kInBody) && pattern.findsPlaces();
+    return Found{row.item, std::uint32_t(index),
+                 (inBody ? Found::kInBody : 0) | (told ? std::uint32_t(at) : 0),
+                 told ? SearchPattern::windowAt(text, at) : SearchPattern::unknownWindow()};
+}
+
+// Where `pattern` first matches `text` from `from` on, or -1; without places known, 0 for a
+// match.
+qsizetype firstPlace(const SearchPattern& pattern, const QString& text, qsizetype from = 0) {
+    if (pattern.findsPlaces()) {
+        return pattern.indexIn(text, from);
+    }
+    return pattern.matches(text) ? 0 : -1;
+}
+
+// Row `index`, `row`, as found by `pattern`: at `titleAt` in its title when that is a place,
+// else where the pattern first matches its body; nothing for neither.
+template <typename Found, typename Row>
+std::optional<Found> foundIn(const Row& row, std::size_t index, const SearchPattern& pattern,
+                             qsizetype titleAt) {
+    if (titleAt >= 0) {
+        return foundAt<Found>(row, index, row.title, false, titleAt, pattern);
+    }
+    const qsizetype at = firstPlace(pattern, row.body);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return foundAt<Found>(row, index, row.body, true, at, pattern);
+}
+
+// The rows of `rows` that hold `pattern` in their title or body, in row order, into `found`. A
+// title is asked for 2 × kPrefetchAhead rows ahead and searched kPrefetchAhead rows ahead, and
+// its body is asked for only when the title did not match: in a large library the search waits
+// on memory, and a body its title spared is four lines less to wait for.
+template <typename Row, typename Found>
+void searchAll(const std::vector<Row>& rows, const SearchPattern& pattern,
+               std::vector<Found>& found) {
     const std::size_t size = rows.size();
-    std::vector<std::uint8_t> matched(size);
+    found.clear();
+    found.reserve(size);
+    // The title's place for the rows searched ahead, by row modulo the ring's size.
+    constexpr std::size_t kRing = 2 * kPrefetchAhead;
+    std::array<qsizetype, kRing> titleAt{};
     const auto searchTitle = [&](std::size_t row) {
-        matched[row] = pattern.matches(rows[row].title);
-        if (!matched[row]) {
+        const qsizetype at = firstPlace(pattern, rows[row].title);
+        titleAt[row % kRing] = at;
+        if (at < 0) {
             prefetchBody(rows[row].body);
         }
     };
@@ -103,17 +146,71 @@ std::vector<std::uint8_t> matchedRows(const std::vector<Row>& rows, const Search
         searchTitle(row);
     }
     for (std::size_t row = 0; row < size; ++row) {
+        const qsizetype title = titleAt[row % kRing];
         if (row + 2 * kPrefetchAhead < size) {
             prefetch(rows[row + 2 * kPrefetchAhead].title.constData());
         }
         if (row + kPrefetchAhead < size) {
             searchTitle(row + kPrefetchAhead);
         }
-        if (!matched[row]) {
-            matched[row] = pattern.matches(rows[row].body);
+        if (const auto match = foundIn<Found>(rows[row], row, pattern, title)) {
+            found.push_back(*match);
         }
     }
-    return matched;
+}
+
+// `found`, the rows an earlier search found, narrowed to those `pattern` matches, which narrows
+// that search: a row's first match is where the earlier one stood or after it. Where the row's
+// window tells, the text is not read; else it is searched from there (a title that no longer
+// matches, then the body), its line asked for kPrefetchAhead rows ahead.
+template <typename Row, typename Found>
+void narrow(const std::vector<Row>& rows, const SearchPattern& pattern, std::vector<Found>& found) {
+    const std::size_t size = found.size();
+    const auto textOf = [&](const Found& entry) -> const QString& {
+        const Row& row = rows[entry.row];
+        return entry.at & Found::kInBody ? row.body : row.title;
+    };
+    const auto placeOf = [](const Found& entry) { return qsizetype(entry.at & ~Found::kInBody); };
+    // What each row's window told, for the rows looked at ahead, by index modulo the ring's size.
+    constexpr std::size_t kRing = 2 * kPrefetchAhead;
+    std::array<std::optional<bool>, kRing> told{};
+    const auto lookAhead = [&](std::size_t i) {
+        told[i % kRing] = pattern.matchesAt(found[i].window);
+        if (told[i % kRing] != true) {
+            const QString& text = textOf(found[i]);
+            prefetch(text.constData() + std::min(placeOf(found[i]), text.size()));
+        }
+    };
+    for (std::size_t i = 0; i < std::min(size, kPrefetchAhead); ++i) {
+        lookAhead(i);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::optional<bool> here = told[i % kRing];
+        if (i + kPrefetchAhead < size) {
+            lookAhead(i + kPrefetchAhead);
+        }
+        const Found entry = found[i];
+        if (here == true) {
+            found[kept++] = entry;
+            continue;
+        }
+        // A match that no longer stands at the place starts after it.
+        const bool inBody = (entry.at & Found::kInBody) != 0;
+        const Row& row = rows[entry.row];
+        const QString& text = textOf(entry);
+        const qsizetype at = pattern.indexIn(text, placeOf(entry) + (here == false ? 1 : 0));
+        std::optional<Found> match;
+        if (at >= 0) {
+            match = foundAt<Found>(row, entry.row, text, inBody, at, pattern);
+        } else if (!inBody) {
+            match = foundIn<Found>(row, entry.row, pattern, -1);
+        }
+        if (match) {
+            found[kept++] = *match;
+        }
+    }
+    found.resize(kept);
 }
 
 // Appends the record of each entry of `order` that `take` accepts, each owned through `keeper`.
@@ -366,6 +463,9 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
     if (!updated) {
         readListed(category, entry);
     }
+    // What was found was found in the rows as they were.
+    entry.searched.reset();
+    entry.found = {};
     entry.revision = revision;
     entry.journalMark = saves;
     return entry;
@@ -759,6 +859,25 @@ const std::vector<TemplateStore::OrderedRow>& TemplateStore::orderOf(ListedColle
     return found->second;
 }
 
+const std::vector<TemplateStore::FoundRow>& TemplateStore::search(ListedCollection& entry,
+                                                                  const SearchPattern& pattern) {
+    if (entry.searched && pattern.narrows(*entry.searched)) {
+        narrow(entry.rows, pattern, entry.found);
+    } else {
+        searchAll(entry.rows, pattern, entry.found);
+    }
+    // A search that found few keeps no room for all.
+    if (entry.found.size() < entry.found.capacity() / 2) {
+        entry.found.shrink_to_fit();
+    }
+    if (pattern.findsPlaces()) {
+        entry.searched = pattern;
+    } else {
+        entry.searched.reset();
+    }
+    return entry.found;
+}
+
 SearchPattern TemplateStore::searchPattern() const {
     return SearchPattern(m_searchText.value(), m_locale);
 }
@@ -807,11 +926,8 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
             }
             return out;
         }
-        const std::vector<std::uint8_t> matched = matchedRows(rows, pattern);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (matched[i]) {
-                out.emplace_back(entry.keeper, rows[i].item);
-            }
+        for (const FoundRow& found : search(entry, pattern)) {
+            out.emplace_back(entry.keeper, found.item);
         }
         return out;
     }
@@ -825,7 +941,10 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     // the matches then taken in the mode's order: searched in a sorted order, nearly every text
     // of a large library is a cache miss, and 100,000 templates took 13 times as long as 10,000.
     // Filtering the sorted list gives what a sort of the matches would.
-    const std::vector<std::uint8_t> matched = matchedRows(rows, pattern);
+    std::vector<std::uint8_t> matched(rows.size());
+    for (const FoundRow& found : search(entry, pattern)) {
+        matched[found.row] = 1;
+    }
     appendInOrder(
         order, [&](std::uint32_t index) { return matched[index] != 0; }, entry.keeper, out);
     return out;

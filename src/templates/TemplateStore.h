@@ -415,6 +415,17 @@ private:
         std::uint32_t row;
         Template* item;
     };
+    // A row a search matched, its record, and where: the place of the first match in the title,
+    // or kInBody and its place in the body when the title has none, and the text's window there.
+    // A place too far to be told is kept as 0 with a window that tells nothing. So the next
+    // keystroke reads no text of a row whose match stays where it was.
+    struct FoundRow {
+        static constexpr std::uint32_t kInBody = 1u << 31;
+        Template* item;
+        std::uint32_t row;
+        std::uint32_t at;
+        SearchPattern::Window window;
+    };
     // Holds the records of a collection's rows for the lists handed out: each entry of a list
     // shares this one owner (std::shared_ptr's aliasing form), so a keystroke that lists 100,000
     // templates counts one reference 100,000 times in one cache line instead of writing a count
@@ -441,6 +452,11 @@ private:
         // with their records, made when first asked for: a keystroke then filters in order and
         // sorts nothing, and takes each record from one list read from start to end.
         std::map<TemplateSortMode, std::vector<OrderedRow>> orders;
+        // The last search of these rows, where its pattern finds places: the next keystroke,
+        // whose search text extends this one, reads only the rows found, each from where its
+        // match stood.
+        std::optional<SearchPattern> searched;
+        std::vector<FoundRow> found;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
     // Keeps `arrived`, records that joined the rows, beside those kept already; with `gone`
@@ -467,6 +483,10 @@ private:
     std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,
                                         TemplateSortMode mode) const;
     const std::vector<OrderedRow>& orderOf(ListedCollection& listed, TemplateSortMode mode) const;
+    // The rows of `entry` that `pattern` matches, in row order: the rows found by the last search
+    // narrowed when `pattern` narrows it, else all of them searched. Kept for the next search.
+    static const std::vector<FoundRow>& search(ListedCollection& entry,
+                                               const SearchPattern& pattern);
 
     ModelContext& m_context;
     const std::optional<QString> m_orgId;

@@ -272,6 +272,105 @@ TEST_F(LibraryListsTest, EveryModeListsWhatAPlainSearchAndStableSortGive) {
     }
 }
 
+// A keystroke that extends the search text searches only what the last one found, from where
+// each match stood, and reads no text where a row's match stays put. Typed forward and back, in
+// every case, across characters that fold or combine, and after an edit between two keystrokes,
+// every mode lists what a search of every template from the start gives: a fresh store's list,
+// and the records the pattern matches in the order sorted() gives them.
+TEST_F(LibraryListsTest, AKeystrokeThatNarrowsTheSearchListsWhatASearchFromTheStartGives) {
+    const QStringList texts{
+        QStringLiteral("Thanks for reaching out about your order."),
+        QStringLiteral("Your refund is on its way, kind regards"),
+        QStringLiteral("ORDER REFERENCE: RE-2041"),
+        QStringLiteral("Re\u0301sume\u0301 attached; re\u0301ponse soon"),
+        QStringLiteral("we\u2019re here: reaching\r\nout again"),
+        QStringLiteral("line one\r\nline two\rre"),
+        QStringLiteral("0 \u212Aelvin and MA\u017FS, ok kelvin"),
+        QString::fromUtf8("Caf\u00E9 r\u00E9ouvert, reaching outward"),
+        QString(),
+        QStringLiteral("rrrrrrrrre reachinG OUT"),
+    };
+    // Titles and bodies mixed, and rows where only one odd place holds what is typed: a match
+    // that only the text can tell (a sign that folds to k, a mark after e) or that ends inside
+    // CR LF.
+    std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("0 \u212Aelvin"), QStringLiteral("nothing to see")},
+        {QString(), QStringLiteral("Re\u0301sume\u0301 attached; re\u0301ponse soon")},
+        {QStringLiteral("Notes"), QStringLiteral("line one\r\nline two")},
+        {QStringLiteral("MA\u017FS"), QString()},
+    };
+    for (int i = 0; i < 30; ++i) {
+        rows.emplace_back(texts[(i * 3) % texts.size()].left(12 + i % 7),
+                          texts[(i * 7) % texts.size()]);
+    }
+    QStringList names;
+    for (const auto& row : rows) {
+        names << row.first;
+    }
+    auto work = collection(QStringLiteral("Work"), 0, names);
+    TemplateList stored = work->sortedTemplates();
+    const QDateTime now = m_clock.currentDateTime();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        stored[i]->setBody(rows[i].second);
+        stored[i]->setUsageCount(qint64(i % 4));
+        stored[i]->setLastUsed(i % 3 ? std::optional<QDateTime>(now.addDays(-qint64(i % 5)))
+                                     : std::nullopt);
+        stored[i]->setCreatedAt(now.addSecs(qint64(i % 6)));
+    }
+    context().save();
+
+    // Each keystroke's search text in turn; an empty entry edits a template in between.
+    QStringList typed;
+    const QString phrase = QStringLiteral("reaching out");
+    for (qsizetype n = 1; n <= phrase.size(); ++n) {
+        typed << phrase.left(n);
+    }
+    for (qsizetype n = phrase.size() - 1; n >= 1; --n) {
+        typed << phrase.left(n);
+    }
+    typed << QStringLiteral("rE") << QStringLiteral("RE") << QStringLiteral("Re")
+          << QString::fromUtf8("r\u00E9") << QStringLiteral("re") << QStringLiteral("re-")
+          << QStringLiteral("\r") << QStringLiteral("\r\n") << QStringLiteral("\r\nl")
+          << QStringLiteral("o") << QStringLiteral("one") << QStringLiteral("one\r")
+          << QStringLiteral("k") << QStringLiteral("ke") << QStringLiteral("KELVIN")
+          << QStringLiteral("s") << QStringLiteral("ss") << QStringLiteral("mass")
+          << QStringLiteral("r") << QString() << QStringLiteral("re") << QStringLiteral("rea")
+          << QStringLiteral("reaching outw");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    for (const TemplateSortMode mode : allTemplateSortModes()) {
+        const auto kept = makeStore();
+        kept->setSortMode(mode);
+        int edits = 0;
+        for (const QString& search : typed) {
+            if (search.isEmpty()) {
+                // The edited row's text changes under the last search's places.
+                TemplateContent content;
+                content.body = QStringLiteral("re re reaching out %1").arg(++edits);
+                kept->autosaveTemplate(stored[std::size_t(edits * 5)], QStringLiteral("Edited"),
+                                       content, std::nullopt);
+                continue;
+            }
+            kept->setSearchText(search);
+            const auto fresh = makeStore();
+            fresh->setSortMode(mode);
+            fresh->setSearchText(search);
+            const SearchPattern pattern(search, english);
+            TemplateList matching;
+            for (const auto& item : work->sortedTemplates()) {
+                if (pattern.matches(item->title()) || pattern.matches(item->body())) {
+                    matching.push_back(item);
+                }
+            }
+            const std::string where =
+                rawValue(mode).toStdString() + " \"" + search.toStdString() + '"';
+            const TemplateList listed = kept->filteredTemplates(*work);
+            EXPECT_EQ(listed, fresh->filteredTemplates(*work)) << where;
+            EXPECT_EQ(listed, kept->sorted(matching)) << where;
+        }
+    }
+}
+
 // A store keeps its lists from one change to the next and moves only what each save wrote: after
 // every kind of change, in every mode, with and without a search, they are what a store that
 // reads the library afresh shows.

@@ -129,6 +129,81 @@ TEST(LibraryTextTest, SearchFindsEveryPlaceInALongTextAndNoNearMiss) {
     }
 }
 
+// What the next keystroke relies on: a window taken at a place tells whether a match stands
+// there exactly as the text does, or says nothing; and a search said to narrow another matches
+// only texts the other matched, never sooner in them.
+TEST(LibraryTextTest, AWindowAndANarrowingSearchAgreeWithTheText) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QStringList texts{
+        QStringLiteral("Reaching out: RE-2041, re"),
+        QStringLiteral("line\r\nline\rre\r"),
+        QStringLiteral("0 \u212Aelvin, MA\u017FS ok"),
+        QStringLiteral("re\u0301sume\u0301 r\u00E9 re"),
+        QStringLiteral("we\u2019re \u2014 reaching"),
+        QStringLiteral("r"),
+    };
+    const QStringList searches{QStringLiteral("r"),    QStringLiteral("re"),
+                               QStringLiteral("RE-"),  QStringLiteral("\r"),
+                               QStringLiteral("\r\n"), QStringLiteral("k"),
+                               QStringLiteral("kel"),  QStringLiteral("mass"),
+                               QStringLiteral("e"),    QStringLiteral("reaching out")};
+    int told = 0;
+    for (const QString& search : searches) {
+        const SearchPattern pattern(search, english);
+        ASSERT_TRUE(pattern.findsPlaces()) << search.toStdString();
+        for (const QString& text : texts) {
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                const auto window = pattern.matchesAt(SearchPattern::windowAt(text, at));
+                if (window) {
+                    ++told;
+                    EXPECT_EQ(*window, pattern.indexIn(text, at) == at)
+                        << search.toStdString() << " at " << at << " in " << text.toStdString();
+                }
+            }
+        }
+        EXPECT_FALSE(pattern.matchesAt(SearchPattern::unknownWindow()));
+    }
+    // Most places of these texts are plain ASCII: the window tells there.
+    EXPECT_GT(told, 500);
+
+    struct Pair {
+        const char* earlier;
+        const char* later;
+        bool narrows;
+    };
+    const Pair pairs[] = {
+        {"r", "re", true},
+        {"re", "RE", true},
+        {"RE", "re-2", true},
+        {"re", "r", false},
+        {"re", "are", false},
+        {"\r", "\r\n", false},
+        {"e\r", "e\r", true},
+        {"k", "kel", true},
+        {"", "re", false},
+        {"re", "r\u00E9", false},
+        {"r\u00E9", "r\u00E9s", false},
+    };
+    for (const Pair& pair : pairs) {
+        const SearchPattern earlier(QString::fromUtf8(pair.earlier), english);
+        const SearchPattern later(QString::fromUtf8(pair.later), english);
+        EXPECT_EQ(later.narrows(earlier), pair.narrows) << pair.earlier << " to " << pair.later;
+        if (!later.narrows(earlier)) {
+            continue;
+        }
+        for (const QString& text : texts) {
+            if (later.matches(text)) {
+                EXPECT_TRUE(earlier.matches(text)) << pair.later << " in " << text.toStdString();
+                EXPECT_GE(later.indexIn(text), earlier.indexIn(text)) << text.toStdString();
+            }
+        }
+    }
+    // Turkish casing is searched by other means, and does not narrow.
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    EXPECT_FALSE(SearchPattern(QStringLiteral("ir"), turkish)
+                     .narrows(SearchPattern(QStringLiteral("i"), turkish)));
+}
+
 // The library grid's own narrowing: the lower-cased text holds the query as it stands. Checked
 // against that very definition, at every place in a text long enough to be read in steps.
 TEST(LibraryTextTest, LowerCaseContainsIsThePlainSubstringOfTheLowerCasedText) {
