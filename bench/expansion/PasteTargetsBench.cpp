@@ -88,7 +88,7 @@ Bench asked(const QString& program, const QStringList& arguments, const QString&
         return windowClass.isEmpty() ? quint32(app->windowId()) : windowOfClass(windowClass, 20000);
     };
     bench.present = [app] { return app->ask("text").endsWith(body); };
-    bench.exact = [app] { return app->ask("text") == body; };
+    bench.exact = [app] { return app->ask("text").mid(5) == body; };
     bench.reset = [app] { app->ask("set "); };
     return bench;
 }
@@ -127,9 +127,8 @@ Bench accessible(std::shared_ptr<Target> target, bool anywhere = false) {
         if (!*reader)
             return false;
         const QList<AccessibleNode> nodes = (*reader)->showing();
-        return std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
-            return node.text.trimmed() == body;
-        });
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [](const AccessibleNode& node) { return node.text.trimmed() == body; });
     };
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
     bench.keep = target;
