@@ -3,11 +3,13 @@
 // floor, the same text put on the clipboard and the target's own paste key posted by XTEST.
 // What lies between the two is the expansion's own cost: seeing the key, erasing the keyword,
 // owning the clipboard and waiting for the target's fetch. Beside them, what the target itself
-// spends on the keys an expansion posts: over five typed characters, as many Backspaces as
-// ";sig " has characters and its paste key, posted at once by XTEST with the text already on the
-// clipboard (no expansion runs); the ratio is still to the paste floor. Starts openbox when no
-// window manager runs. Prints each family's medians of 10 runs; a family whose program is missing
-// is skipped.
+// spends on the keys that take a keyword away: over five typed characters, as many Backspaces as
+// ";sig " has characters (or, where Shift+Left selects, a selection of them made in one of
+// several ways) and its paste key, posted at once by XTEST with the text already on the
+// clipboard (no expansion runs); each ratio is to the paste floor. Where the bench can read what
+// the target holds, a way (or an expansion) that leaves anything beside the template is shown as
+// not exact. Starts openbox when no window manager runs. Prints each family's medians of 10 runs;
+// a family whose program is missing is skipped.
 
 #include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -51,6 +54,10 @@ struct Bench {
     // Read on a thread of its own: a read over AT-SPI blocks for as long as the target takes to
     // answer, and on the main thread it would hold up the expansion being timed.
     bool readAside = false;
+    // Whether selecting with Shift+Left is editing there (terminals send it to the program).
+    bool selects = true;
+    // Whether the target holds the template's text and nothing else; unset: not checked.
+    std::function<bool()> exact;
 };
 
 // A terminal whose shell hands every byte it receives to a file at once.
@@ -68,6 +75,7 @@ Bench terminal(const QString& program, const QStringList& execute, const QString
     bench.present = [file] { return readFile(file).endsWith(body); };
     bench.reset = [file] { QFile(file).resize(0); };
     bench.pasteKey = pasteKey;
+    bench.selects = false;
     return bench;
 }
 
@@ -80,6 +88,7 @@ Bench asked(const QString& program, const QStringList& arguments, const QString&
         return windowClass.isEmpty() ? quint32(app->windowId()) : windowOfClass(windowClass, 20000);
     };
     bench.present = [app] { return app->ask("text").endsWith(body); };
+    bench.exact = [app] { return app->ask("text").mid(5) == body; };
     bench.reset = [app] { app->ask("set "); };
     return bench;
 }
@@ -114,6 +123,13 @@ Bench accessible(std::shared_ptr<Target> target, bool anywhere = false) {
         const auto focused = (*reader)->focused();
         return focused && focused->text.contains(body);
     };
+    bench.exact = [reader] {
+        if (!*reader)
+            return false;
+        const QList<AccessibleNode> nodes = (*reader)->showing();
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [](const AccessibleNode& node) { return node.text.trimmed() == body; });
+    };
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
     bench.keep = target;
     bench.readAside = true;
@@ -127,6 +143,11 @@ Bench firefox(const QString& folder, Pasteboard& board) {
     const QString file = folder + "/field.html";
     bench.window = [target] { return target->window(); };
     bench.present = [file] { return readFile(file).contains("Kind regards</b>, Ann"); };
+    bench.exact = [file] {
+        QString text = readFile(file);
+        text.remove(QRegularExpression("<[^>]*>"));
+        return text.replace("&nbsp;", " ").trimmed() == body;
+    };
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
     bench.keep = target;
     return bench;
@@ -226,7 +247,29 @@ int main(int argc, char** argv) {
     };
 
     constexpr int runs = 10;
-    std::printf("%-30s %12s %12s %12s\n", "target", "expansion", "paste floor", "erase+paste");
+    // Over five typed characters: as many Backspaces, or the five selected for the paste to
+    // replace, with Shift held over five Lefts (as the expansion posts them into Firefox), with
+    // Shift pressed for each, or with one Ctrl+Shift+Left (a word, which no expansion can use:
+    // in a right-to-left field Firefox moves it the other way).
+    struct Way {
+        const char* name;
+        QList<std::pair<KeyChord, int>> keys;
+        bool selecting;
+    };
+    const std::vector<Way> ways = {
+        {"erase+paste", {{{VirtualKey::Delete, {}}, 5}}, false},
+        {"S-Left+paste", {{{VirtualKey::LeftArrow, InputModifier::Shift}, 5}}, true},
+        {"S-Left each",
+         QList<std::pair<KeyChord, int>>(5, {{VirtualKey::LeftArrow, InputModifier::Shift}, 1}),
+         true},
+        {"CS-Left+paste",
+         {{{VirtualKey::LeftArrow, InputModifier::Command | InputModifier::Shift}, 1}},
+         true},
+    };
+    std::printf("%-30s %12s %12s", "target", "expansion", "paste floor");
+    for (const Way& way : ways)
+        std::printf(" %14s", way.name);
+    std::printf("\n");
     // Families named on the command line ("writer", "tk"…, by a word of their name) or all.
     QStringList only = app.arguments().mid(1);
     for (const Family& family : families) {
@@ -244,7 +287,10 @@ int main(int argc, char** argv) {
             std::printf("%-30s skipped: its window did not come to the front\n", family.name);
             continue;
         }
-        QList<double> expansion, floor, erasing;
+        QList<double> expansion, floor;
+        std::vector<QList<double>> own(ways.size());
+        std::vector<bool> wrong(ways.size());
+        int expansionWrong = 0;
         for (int run = 0; run < runs; ++run) {
             bench.reset();
             waitUntil([&] { return !bench.present(); }, 3000);
@@ -260,6 +306,8 @@ int main(int argc, char** argv) {
             waitUntil([&] { return !snippets.expander().isExpanding(); });
             if (arrived)
                 expansion << *arrived;
+            if (arrived && bench.exact && !bench.exact())
+                ++expansionWrong;
 
             bench.reset();
             waitUntil([&] { return !bench.present(); }, 3000);
@@ -271,24 +319,47 @@ int main(int argc, char** argv) {
             if (const std::optional<double> landed = untilPresent(bench, timer))
                 floor << *landed;
 
-            bench.reset();
-            waitUntil([&] { return !bench.present(); }, 3000);
-            xdotool({"type", "--delay", "10", "abcde"});
-            // The target has handled the typing, as before the space of a keyword.
-            waitUntil([] { return false; }, 100);
-            platform.pasteboard->write(floorContent);
-            platform.pasteboard->writePrimary(floorContent);
-            timer.restart();
-            platform.injector->tapInTurn({{{VirtualKey::Delete, {}}, 5}, {bench.pasteKey, 1}});
-            if (const std::optional<double> landed = untilPresent(bench, timer))
-                erasing << *landed;
+            // The target's own cost of each way to take the keyword away before its paste key.
+            for (std::size_t way = 0; way < ways.size(); ++way) {
+                if ((!bench.selects && ways[way].selecting) || wrong[way])
+                    continue;
+                bench.reset();
+                waitUntil([&] { return !bench.present(); }, 3000);
+                xdotool({"type", "--delay", "10", "abcde"});
+                // The target has handled the typing, as before the space of a keyword.
+                waitUntil([] { return false; }, 100);
+                platform.pasteboard->write(floorContent);
+                platform.pasteboard->writePrimary(floorContent);
+                QList<std::pair<KeyChord, int>> keys = ways[way].keys;
+                keys.append({bench.pasteKey, 1});
+                timer.restart();
+                platform.injector->tapInTurn(keys);
+                if (const std::optional<double> landed = untilPresent(bench, timer))
+                    own[way] << *landed;
+                // A way that leaves more than the template there is no way for that program.
+                if (bench.exact && !bench.exact())
+                    wrong[way] = true;
+            }
         }
         const double ratio = median(floor) > 0 ? median(expansion) / median(floor) : 0;
-        std::printf("%-30s %9.1f ms %9.1f ms %9.1f ms   ratio %.2fx (%lld, %lld and %lld of %d "
-                    "arrived)\n",
-                    family.name, median(expansion), median(floor), median(erasing), ratio,
-                    qlonglong(expansion.size()), qlonglong(floor.size()), qlonglong(erasing.size()),
-                    runs);
+        std::printf("%-30s %9.1f ms %9.1f ms", family.name, median(expansion), median(floor));
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            if (wrong[way])
+                std::printf(" %14s", "not exact");
+            else if (own[way].isEmpty())
+                std::printf(" %14s", "-");
+            else
+                std::printf(" %11.1f ms", median(own[way]));
+        }
+        std::printf("   ratio %.2fx (%lld and %lld of %d arrived", ratio,
+                    qlonglong(expansion.size()), qlonglong(floor.size()), runs);
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            if (!own[way].isEmpty())
+                std::printf(", %s %.2fx", ways[way].name, median(own[way]) / median(floor));
+        }
+        if (expansionWrong)
+            std::printf(", %d expansions not exact", expansionWrong);
+        std::printf(")\n");
         std::fflush(stdout);
     }
     snippets.stop();

@@ -345,7 +345,7 @@ void PasteService::postKeys(const QList<std::pair<KeyChord, int>>& chords, const
     }
 }
 
-void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int erasing) {
+void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, PasteErasing erasing) {
     const auto target = keyTarget();
     const PasteKey key = target ? KnownApplications::pasteKeyFor(*target) : PasteKey::controlV;
     KeyChord paste{VirtualKey::V, InputModifier::Command};
@@ -355,8 +355,13 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
         paste = {VirtualKey::Help, InputModifier::Shift}; // Insert
     offerOnPrimary(key);
     QList<std::pair<KeyChord, int>> keys;
-    if (erasing > 0)
-        keys.append({{VirtualKey::Delete, {}}, erasing});
+    if (erasing.characters > 0) {
+        const bool selecting =
+            erasing.withinLine && target && KnownApplications::erasesBySelecting(*target);
+        keys.append({selecting ? KeyChord{VirtualKey::LeftArrow, InputModifier::Shift}
+                               : KeyChord{VirtualKey::Delete, {}},
+                     erasing.characters});
+    }
     keys.append({paste, 1});
     postKeys(keys, QStringLiteral("the paste key"));
     if (feedback && m_c.scheduler) {

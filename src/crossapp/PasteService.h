@@ -83,6 +83,14 @@ enum class AfterPaste {
     keepOnClipboard,
 };
 
+// What a paste replaces of the text just before the caret (a keyword).
+struct PasteErasing {
+    // Grapheme clusters, in the target's own terms.
+    int characters = 0;
+    // No line end or tab among them: a selection of as many characters is theirs.
+    bool withinLine = false;
+};
+
 // The one writer of the general pasteboard for text that leaves the program, and the one place
 // that presses paste in another application.
 //
@@ -168,9 +176,13 @@ public:
     // the feedback sound of `feedback` when its preference is on. Throws accessibilityDenied
     // (the session allows no input into other applications), eventSourceCreationFailed (no
     // display to post to) or eventCreationFailed (the keys could not be posted).
-    // With `erasing`, that many Backspaces go first, in the same posting: a hold of the keyboard
-    // lets it go once around them and the paste key, which the focused program notices.
-    void simulatePaste(std::optional<SoundFeedbackKind> feedback = std::nullopt, int erasing = 0);
+    // With `erasing`, the characters before the caret it names go first, in the same posting: a
+    // hold of the keyboard lets it go once around those keys and the paste key, which the
+    // focused program notices. They go by Backspaces, or where the program is better served so
+    // (KnownApplications::erasesBySelecting) and they lie on the caret's line, by as many
+    // Shift+Left for the paste to replace.
+    void simulatePaste(std::optional<SoundFeedbackKind> feedback = std::nullopt,
+                       PasteErasing erasing = {});
     // Before simulatePaste() into an X11 program: resumes once X11's selection it pastes from
     // (PRIMARY for Shift+Insert, else CLIPBOARD) has taken what was copied, at most
     // X11SelectionWait. A Wayland clipboard reaches XWayland's programs through the compositor's

@@ -256,9 +256,11 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
             co_await bridged;
             if (!life.lock())
                 co_return std::nullopt;
-            // The keyword's Backspaces and the paste key in one posting (see simulatePaste); a
-            // posting that fails posts nothing, and nothing was erased.
-            m_c.pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);
+            // The keys that take the keyword away and the paste key in one posting (see
+            // simulatePaste); a posting that fails posts nothing, and nothing was erased. Only
+            // the hold knows where the erased characters lie: without it, Backspaces.
+            const bool withinLine = m_c.typing && m_c.typing->erasesWithinLine();
+            m_c.pasteService->simulatePaste(SoundFeedbackKind::snippet, {*erase, withinLine});
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
             if (*erase > 0)
                 Log::debug(snippets, QStringLiteral("Sent backspaces"),

@@ -1,5 +1,7 @@
 #include "expansion/TypingHold.h"
 
+#include "foundation/CancellationToken.h"
+#include "foundation/Error.h"
 #include "foundation/Graphemes.h"
 #include "foundation/WithTimeout.h"
 #include "logging/Log.h"
@@ -28,6 +30,10 @@ QString withPlainLineEnds(QString text) {
     return text.replace(QChar(u'\r'), QChar(u'\n'))
         .replace(QChar(0x2029), QChar(u'\n'))
         .replace(QChar(0x2028), QChar(u'\n'));
+}
+
+bool containsLineOrTab(const QString& text) {
+    return withPlainLineEnds(text).contains(u'\n') || text.contains(u'\t');
 }
 
 // The keysym that types `character`.
@@ -84,6 +90,7 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_before = std::exchange(m_carried, {}) + std::exchange(m_afterEnd, {});
     m_keeping = false;
     m_erasedBefore = false;
+    m_erasesWithinLine = false;
     m_clicked = false;
     m_triggerMissing = false;
     m_elementKept = false;
@@ -138,6 +145,9 @@ void TypingHold::applyMarker() {
     if (m_markersSeen < markers.size())
         m_destination = markers.at(m_markersSeen);
     ++m_markersSeen;
+    // Whoever waits for a marker goes on at the next turn of the loop, not at its next poll.
+    if (m_markerSeen)
+        std::exchange(m_markerSeen, nullptr)->cancel();
     if (m_destination == Destination::ended) {
         m_armed = false;
         // What comes from now on reached the application: it waits for the matcher.
@@ -217,13 +227,19 @@ Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
     std::weak_ptr<int> life = m_life;
     const MonoTime deadline = deadlineAfter(m_scheduler.now(), MarkerWait);
     // The observation has mostly handed the marker over already, queued behind the caller: a
-    // turn of the loop lets it in; only then is it polled for.
+    // turn of the loop lets it in; after that, a marker wakes the wait, polled for too.
     Duration pauseFor = Duration::zero();
     while (!reached()) {
         if (m_scheduler.now() >= deadline)
             co_return false;
-        auto pause = m_scheduler.sleep(std::exchange(pauseFor, std::chrono::milliseconds(1)));
-        co_await pause;
+        if (!m_markerSeen)
+            m_markerSeen = std::make_shared<CancellationSource>();
+        auto pause = m_scheduler.sleep(std::exchange(pauseFor, std::chrono::milliseconds(1)),
+                                       m_markerSeen->token());
+        try {
+            co_await pause;
+        } catch (const CancelledError&) {
+        }
         if (!life.lock())
             co_return false;
     }
@@ -296,7 +312,9 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     if (!userCharacters.isEmpty() && !(m_injector && m_injector->isHolding()))
         co_return std::nullopt;
     m_erasedBefore = true;
-    int count = m_keywordCharacters + int(graphemeCount(userCharacters.join(QString())));
+    const QString userText = userCharacters.join(QString());
+    m_erasesWithinLine = !containsLineOrTab(m_typedText + userText);
+    int count = m_keywordCharacters + int(graphemeCount(userText));
     // The application's own word, where it gives one: the keyword without its trigger just
     // before the caret means the trigger never reached it, or came out there as other characters,
     // which are the user's (the rest of what was typed being there, the application has taken

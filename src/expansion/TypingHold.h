@@ -15,6 +15,7 @@
 namespace penwick {
 
 class AccessibilityReader;
+class CancellationSource;
 class FrontmostApplicationSource;
 
 // Keeps what the user types while an expansion runs away from the application typed in, and
@@ -88,6 +89,10 @@ public:
     // into it, moved the caret with a key or a click): then there is nothing to replace.
     Task<std::optional<int>> charactersToErase();
 
+    // Whether what charactersToErase() counted lies on the caret's line: no line end or tab
+    // among the keyword and the user's characters after it.
+    bool erasesWithinLine() const { return m_erasesWithinLine; }
+
     // What of the keyword the erasing took (the keyword, or it without a trigger that never
     // reached the application).
     QString erasedKeyword() const;
@@ -142,6 +147,7 @@ private:
     QList<InputEvent> m_before;
     QList<InputEvent> m_held;
     bool m_erasedBefore = false;
+    bool m_erasesWithinLine = false;
     bool m_clicked = false;
     bool m_triggerMissing = false;
     // Whether each of the last keys typed outside an expansion came through a remapped keycode
@@ -161,6 +167,8 @@ private:
     QList<InputEvent> m_carried;
     QList<InputEvent> m_afterEnd;
     bool m_keeping = false;
+    // Cancelled at the next marker observed: it ends the pause of whoever waits for one.
+    std::shared_ptr<CancellationSource> m_markerSeen;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

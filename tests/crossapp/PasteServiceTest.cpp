@@ -812,6 +812,58 @@ TEST_F(PasteServiceTest, APasteBegunWhileAnotherRunsKeepsTheUsersClipboard) {
     EXPECT_EQ(item(), users);
 }
 
+// The keyword goes before the paste key in the same posting: by Backspaces, or in Firefox, for
+// which each Backspace is an edit of the page's, selected for the paste to replace, but only
+// where a selection of as many characters is the keyword's (no line end among them).
+TEST_F(PasteServiceTest, AKeywordIsErasedByBackspacesOrSelectedWhereThatServesTheTarget) {
+    const KeyChord back{VirtualKey::Delete, {}};
+    const KeyChord select{VirtualKey::LeftArrow, InputModifier::Shift};
+    const KeyChord ctrlV{VirtualKey::V, InputModifier::Command};
+    struct Case {
+        const char* name;
+        ApplicationIdentity target;
+        PasteErasing erasing;
+        QList<std::pair<KeyChord, int>> keys;
+    };
+    const Case cases[] = {
+        {"Firefox ESR, within a line",
+         program("Navigator", "firefox-esr", 0x500010),
+         {5, true},
+         {{select, 5}, {ctrlV, 1}}},
+        {"Firefox, within a line",
+         program("Navigator", "firefox", 0x500010),
+         {6, true},
+         {{select, 6}, {ctrlV, 1}}},
+        {"Firefox over a line end",
+         program("Navigator", "firefox-esr", 0x500010),
+         {5, false},
+         {{back, 5}, {ctrlV, 1}}},
+        {"another editor",
+         program("mousepad", "Mousepad", 0x400010),
+         {5, true},
+         {{back, 5}, {ctrlV, 1}}},
+        {"a terminal",
+         program("xfce4-terminal", "Xfce4-terminal", 0x600010),
+         {5, true},
+         {{back, 5}, {{VirtualKey::V, InputModifier::Command | InputModifier::Shift}, 1}}},
+        {"nothing to erase",
+         program("Navigator", "firefox-esr", 0x500010),
+         {0, true},
+         {{ctrlV, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frontmost().setFrontmost(c.target);
+        injector().clear();
+        paste().copyPlainText("snippet");
+        paste().simulatePaste(std::nullopt, c.erasing);
+        QList<std::pair<KeyChord, int>> posted;
+        for (const auto& tap : injector().taps())
+            posted.append({tap.chord, tap.count});
+        EXPECT_EQ(posted, c.keys);
+    }
+}
+
 TEST_F(PasteServiceTest, TkGetsItsSelectionDeletedBeforeAResultReplacesIt) {
     ApplicationIdentity tk = program("notes.tcl", "Notes.tcl", 0x700010);
     tk.isTk = true;

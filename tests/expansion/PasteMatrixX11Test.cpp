@@ -155,7 +155,8 @@ protected:
             startClipboardManager(*GetParam().manager, environment, *platform.pasteboard, fetches);
         ASSERT_TRUE(fetches) << GetParam().manager->name << " never fetched the clipboard";
         target = row.make(home.filePath("work"), environment, *platform.pasteboard);
-        if (row.rich) {
+        // A program read by copying from it drops the first keys while it starts.
+        if (dynamic_cast<RichTarget*>(target.get())) {
             ASSERT_NO_FATAL_FAILURE(bringTargetToFront());
             ASSERT_TRUE(richTarget().takesKeys()) << row.name << " never took typed keys";
         }
@@ -206,6 +207,14 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
         EXPECT_EQ(target->text(), "x" + body());
     }
     EXPECT_TRUE(notices.isEmpty());
+    // Firefox had the keyword selected for the paste to replace: one undo gives it back.
+    if (QString(GetParam().target->name).startsWith("firefox")) {
+        ASSERT_EQ(xdotool({"key", "ctrl+z"}), 0);
+        QString undone;
+        EXPECT_TRUE(waitUntil(
+            [&] { return (undone = readable(target->text())) == before + ";sig "; }, 10000))
+            << undone.toStdString();
+    }
 
     // The paste key never reaches the target: a failure, said as one, the keyword kept.
     target->clear();

@@ -274,11 +274,13 @@ private:
     Pasteboard& m_board;
 };
 
-// Firefox ESR on a loopback page whose one field is editable, on a profile of its own. The
-// profile only skips the first-run pages that would stand in front of the page.
+// Firefox ESR on a loopback page whose one field is editable (a contenteditable, or with
+// `textarea` a textarea), on a profile of its own. The profile only skips the first-run pages
+// that would stand in front of the page.
 class Firefox final : public RichTarget {
 public:
-    Firefox(const QString& folder, const QStringList& environment, Pasteboard& board)
+    Firefox(const QString& folder, const QStringList& environment, Pasteboard& board,
+            bool textarea = false)
         : RichTarget(board), m_folder(folder) {
         QDir(folder).mkpath("profile");
         QFile prefs(folder + "/profile/user.js");
@@ -292,7 +294,9 @@ public:
         prefs.close();
         const quint16 port = freePort();
         m_page = startProgram(
-            "python3", {PENWICK_EDITABLE_PAGE, QString::number(port), folder + "/field.html"},
+            "python3",
+            QStringList{PENWICK_EDITABLE_PAGE, QString::number(port), folder + "/field.html"} +
+                (textarea ? QStringList{"textarea"} : QStringList()),
             environment, false);
         QStringList env = environment;
         env << "MOZ_DISABLE_CONTENT_SANDBOX=1";
@@ -426,6 +430,11 @@ inline const std::vector<TargetRow>& pasteTargets() {
              return std::make_unique<Firefox>(folder, env, board);
          },
          ctrlV, true},
+        {"firefox_textarea",
+         [](const QString& folder, const QStringList& env, Pasteboard& board) {
+             return std::make_unique<Firefox>(folder, env, board, true);
+         },
+         ctrlV},
     };
     return rows;
 }

@@ -206,6 +206,36 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
     EXPECT_FALSE(service().expander().isExpanding());
 }
 
+// Firefox has the keyword (and the keys that reached it after the keyword) selected for the
+// paste to replace, never more; where a line end lies among them, Backspaces take them, and a
+// paste that never lands has the keyword typed back over the selection.
+TEST_F(SnippetExpansionTest, FirefoxHasTheKeywordSelectedForThePasteToReplace) {
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost)
+        .setFrontmost(ApplicationIdentity{"Navigator", "firefox-esr", {}, 0x600020, 7});
+    const KeyChord select{VirtualKey::LeftArrow, InputModifier::Shift};
+    type(";sig xY", false);
+    settle();
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{select, 7}, {paste, 1}}));
+    EXPECT_EQ(targetText, "Hello Kind regards, AnnxY");
+    EXPECT_TRUE(log.contains("Snippet expanded successfully"));
+
+    // A Return among them: the keyword is on the line before.
+    injector().clear();
+    type(";sig \rz", false);
+    settle();
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 7}));
+
+    targetText = "Hello ";
+    injector().clear();
+    log.clear();
+    targetFetchesPaste = false;
+    type(";sig ");
+    settle();
+    EXPECT_EQ(injector().taps().value(0), (Tap{select, 5}));
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    EXPECT_TRUE(log.contains("Snippet was not pasted"));
+}
+
 // However fast the user types after a keyword, every keyword expands, in order: the keys held
 // during a paste go through the matcher as they are typed again, and the keyword they end expands
 // after the one before, whether the keyboard stays held for it or (an injector that cannot keep

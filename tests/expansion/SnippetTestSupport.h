@@ -173,10 +173,13 @@ protected:
     // Lets the expansion run to its end on the virtual clock.
     void settle() { scheduler.advance(std::chrono::seconds(4)); }
 
-    // The target's field: what a key does to it.
+    // The target's field: what a key does to it. A key replaces what is selected (the last
+    // `selected` characters), a Backspace only deletes it.
     void apply(const QString& key) {
+        const qsizetype replaced = std::exchange(selected, 0);
+        targetText.chop(std::min(replaced, targetText.size()));
         if (key == u"\b")
-            targetText.chop(1);
+            targetText.chop(replaced > 0 ? 0 : 1);
         else if (key != u"\r")
             targetText += key;
     }
@@ -186,11 +189,14 @@ protected:
             if (tap.chord.virtualKey == VirtualKey::Delete) {
                 apply(QStringLiteral("\b"));
                 observer->deliver(keyEvent(QStringLiteral("\b")));
+            } else if (tap.chord == KeyChord{VirtualKey::LeftArrow, InputModifier::Shift}) {
+                selected = std::min(selected + 1, targetText.size());
+                observer->deliver(chordEvent(VirtualKey::LeftArrow, InputModifier::Shift));
             } else if (tap.chord.virtualKey == VirtualKey::V &&
                        (tap.chord.modifiers & InputModifier::Command)) {
                 observer->deliver(chordEvent(VirtualKey::V, tap.chord.modifiers));
                 if (targetFetchesPaste) {
-                    targetText += pasteboard().string().value_or(QString());
+                    apply(pasteboard().string().value_or(QString()));
                     pasteboard().fetch(PasteboardType::Plain);
                 }
             } else if (const auto c = KeyTable::characterForVirtualKey(tap.chord.virtualKey)) {
@@ -216,6 +222,8 @@ protected:
     std::unique_ptr<ExpansionServices> services;
     std::shared_ptr<TemplateCategory> category;
     QString targetText;
+    // Characters at the end of targetText selected with Shift+Left.
+    qsizetype selected = 0;
     bool targetFetchesPaste = true;
 };
 

@@ -200,15 +200,20 @@ void X11KeyInjector::queuePressBack(const HeldModifiers& held) {
     }
 }
 
-void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held) {
+void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held,
+                                 int count) {
+    // The modifiers stay down over the repeats, as a user holds Shift over several Lefts: a
+    // browser hands each modifier's press and release to the page as a key of its own.
     for (quint8 code : modifiers)
         xtst().XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     // A key the user still holds down would take a second press as nothing (a press of a key
     // that is down is dropped): it comes up first, and the user's own release is then nothing.
     if (held.isDown(key))
         xtst().XTestFakeKeyEvent(m_display, key, False, CurrentTime);
-    xtst().XTestFakeKeyEvent(m_display, key, True, CurrentTime);
-    xtst().XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    for (int n = 0; n < count; ++n) {
+        xtst().XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    }
     held.setDown(key, false);
     for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
         xtst().XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
@@ -267,8 +272,8 @@ void X11KeyInjector::tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
     }
     queueRelease(held);
     for (const Typed& entry : std::as_const(typed)) {
-        for (int n = 0; n < entry.count; ++n)
-            queueStroke(entry.stroke.key, entry.stroke.modifiers, held);
+        if (entry.count > 0)
+            queueStroke(entry.stroke.key, entry.stroke.modifiers, held, entry.count);
     }
     if (m_holding) {
         queuePressBack(held);

@@ -75,8 +75,9 @@ private:
     HeldModifiers heldModifiers() const;
     void queueRelease(HeldModifiers& held);
     void queuePressBack(const HeldModifiers& held);
-    // Queues a press and release of `key` with `modifiers` held around it.
-    void queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held);
+    // Queues `count` presses and releases of `key` with `modifiers` held around them.
+    void queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held,
+                     int count = 1);
     // The locked modifiers and group, as keyFor() takes them.
     unsigned lockState() const;
     // The keycode and Shift that type `keysym` under the locks `locked` (a spare keycode mapped

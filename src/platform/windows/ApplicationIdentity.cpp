@@ -178,6 +178,14 @@ bool keepsSelectionOnPaste(const ApplicationIdentity& identity) {
     return false;
 }
 
+bool erasesBySelecting(const ApplicationIdentity& identity) {
+    static const QSet<QString> gecko = {QStringLiteral("org.mozilla.firefox"),
+                                        QStringLiteral("org.mozilla.firefoxdeveloperedition"),
+                                        QStringLiteral("org.mozilla.nightly")};
+    const std::optional<QString> id = applicationIdFor(identity);
+    return id && gecko.contains(*id);
+}
+
 QString pasteKeyName(PasteKey key) {
     switch (key) {
     case PasteKey::shiftInsert:

@@ -64,6 +64,11 @@ PasteKey pasteKeyFor(const ApplicationIdentity& identity);
 // Whether the terminal may ask in a window of its own before it takes text of several lines
 // (xfce4-terminal and Tilix do). The xterm family has no dialogs: it never asks.
 bool mayAskBeforePaste(const ApplicationIdentity& identity);
+// Whether a keyword is better taken away by selecting it for the paste to replace than by
+// Backspaces (Firefox hands each Backspace to the page as an edit of its own, with its input
+// events, layout and paint; a selection of the same characters costs it far less, and the
+// paste over it is one edit, one undo step).
+bool erasesBySelecting(const ApplicationIdentity& identity);
 // The key as the user reads it: "Ctrl+V", "Ctrl+Shift+V", "Shift+Insert".
 QString pasteKeyName(PasteKey key);
 // Whether a paste goes next to the program's selection instead of replacing it (Tk on X11), so

@@ -471,13 +471,22 @@ TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     EXPECT_TRUE(waitUntil([&] { return field.text() == "km"; })) << field.text().toStdString();
     xdotool({"keyup", "shift"});
 
-    // The injected keys are recorded like typed ones.
+    // The injected keys are recorded like typed ones; a chord's modifier stays down over its
+    // repeats, as a user holds Shift over several keys (a browser hands each press of it to the
+    // page).
     EXPECT_TRUE(waitUntil([&] {
         int deletes = 0;
         for (const InputEvent& e : recorder.keys())
             deletes += e.virtualKey == VirtualKey::Delete ? 1 : 0;
         return deletes == 2;
     }));
+    int shifts = 0;
+    for (const InputEvent& e : recorder.keys()) {
+        if (e.virtualKey == VirtualKey::Delete)
+            break;
+        shifts += e.keysym == 0xffe1 ? 1 : 0; // Shift_L
+    }
+    EXPECT_EQ(shifts, 1) << "one Shift over Shift+I twice";
     observer.stop();
 
     EXPECT_THROW(injector.tap({52}), InputError);
