@@ -1,7 +1,5 @@
 #include "expansion/TypingHold.h"
 
-#include "foundation/CancellationToken.h"
-#include "foundation/Error.h"
 #include "foundation/Graphemes.h"
 #include "foundation/WithTimeout.h"
 #include "logging/Log.h"
@@ -145,9 +143,6 @@ void TypingHold::applyMarker() {
     if (m_markersSeen < markers.size())
         m_destination = markers.at(m_markersSeen);
     ++m_markersSeen;
-    // Whoever waits for a marker goes on at the next turn of the loop, not at its next poll.
-    if (m_markerSeen)
-        std::exchange(m_markerSeen, nullptr)->cancel();
     if (m_destination == Destination::ended) {
         m_armed = false;
         // What comes from now on reached the application: it waits for the matcher.
@@ -227,19 +222,13 @@ Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
     std::weak_ptr<int> life = m_life;
     const MonoTime deadline = deadlineAfter(m_scheduler.now(), MarkerWait);
     // The observation has mostly handed the marker over already, queued behind the caller: a
-    // turn of the loop lets it in; after that, a marker wakes the wait, polled for too.
+    // turn of the loop lets it in; only then is it polled for.
     Duration pauseFor = Duration::zero();
     while (!reached()) {
         if (m_scheduler.now() >= deadline)
             co_return false;
-        if (!m_markerSeen)
-            m_markerSeen = std::make_shared<CancellationSource>();
-        auto pause = m_scheduler.sleep(std::exchange(pauseFor, std::chrono::milliseconds(1)),
-                                       m_markerSeen->token());
-        try {
-            co_await pause;
-        } catch (const CancelledError&) {
-        }
+        auto pause = m_scheduler.sleep(std::exchange(pauseFor, std::chrono::milliseconds(1)));
+        co_await pause;
         if (!life.lock())
             co_return false;
     }

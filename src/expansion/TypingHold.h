@@ -15,7 +15,6 @@
 namespace penwick {
 
 class AccessibilityReader;
-class CancellationSource;
 class FrontmostApplicationSource;
 
 // Keeps what the user types while an expansion runs away from the application typed in, and
@@ -167,8 +166,6 @@ private:
     QList<InputEvent> m_carried;
     QList<InputEvent> m_afterEnd;
     bool m_keeping = false;
-    // Cancelled at the next marker observed: it ends the pause of whoever waits for one.
-    std::shared_ptr<CancellationSource> m_markerSeen;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
