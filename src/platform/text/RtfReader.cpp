@@ -311,7 +311,7 @@ private:
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
     void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
-    bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
+    Q_ALWAYS_INLINE bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
@@ -320,6 +320,7 @@ private:
     static QString hyperlinkTarget(QStringView instruction);
     const std::pair<QString, size_t>& linkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
+    Q_ALWAYS_INLINE bool pendUnicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
     void controlSymbol(char symbol);
@@ -418,7 +419,7 @@ private:
         AttributeKey key;
         const TextAttributes* attributes = nullptr;
     };
-    std::array<RecentAttributes, 64> m_recentAttributes;
+    std::array<RecentAttributes, 256> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
     RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
     // The font entry of the font number looked up last; entries are never removed, so it
@@ -594,9 +595,15 @@ const char* Parser::control(const char* p, const char* end) {
     }
     if (word.name.size() == 1 && word.name[0] == 'u' && !m_nextIsStarred &&
         top().destination == Destination::Text) {
-        unicodeCharacter(word.parameter); // the most common word of non-Latin text
-    } else {
-        controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+        if (!pendUnicodeCharacter(word.parameter)) { // the most common word of non-Latin text
+            unicodeCharacter(word.parameter);
+        }
+    } else if (const WordEntry* entry = RtfControlWords::find(word.name, end);
+               !entry || m_nextIsStarred || m_skipRemaining > 0 ||
+               top().destination != Destination::Text ||
+               !characterWord(*entry, word.hasParameter, word.parameter)) {
+        // Character properties of body text, most words of a document, were set right here.
+        controlWord(entry, word.hasParameter, word.parameter);
     }
     // A \u's fallback is mostly one character: skipped here, not read as a run of text.
     if (m_skipRemaining > 0 && p < end && !(kByteKind[uchar(*p)] & rtf::EndsText)) {
@@ -1074,6 +1081,9 @@ const TextAttributes& Parser::currentAttributes() {
 
 // After a font or colour table changes, what a state's attributes are changes with it.
 void Parser::forgetAttributes() {
+    if (m_attributeStore.empty()) {
+        return; // nothing made yet, so nothing recent either: the tables before any text
+    }
     m_attributeIndex.clear();
     m_attributeStore.clear();
     m_recentAttributes.fill({});
@@ -1821,7 +1831,11 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
 bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parameter) {
     const int value = hasParameter ? parameter : 1;
     const auto characters = [&](auto change) {
-        flushBytes();
+        if (!m_pendingBytes.empty() || !m_pendingText.isEmpty()) {
+            flushBytes();
+        } else {
+            m_textFromBytes = -1; // as flushBytes() would
+        }
         change(top().chars);
     };
     switch (entry.word) {
@@ -1878,6 +1892,27 @@ bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parame
     default:
         return false;
     }
+}
+
+// The \u of body text mostly: a character of the BMP, read in a font that is no symbol font,
+// which joins the pending text as unicodeCharacter() would put it there. False for any other,
+// which unicodeCharacter() reads.
+bool Parser::pendUnicodeCharacter(int parameter) {
+    const char16_t c = char16_t(parameter); // a negative one counts from 65536
+    Group& group = top();
+    if (!m_pendingBytes.empty() || group.chars.hidden || group.chars.caps ||
+        m_output.highSurrogate || QChar::isSurrogate(c) || c == rtf::SymbolBulletPrivateUse ||
+        isParagraphEnd(QChar(c))) {
+        return false;
+    }
+    if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
+        return false;
+    }
+    m_textFromBytes = -1; // as decodeBytes() would
+    m_pendingText.append(QChar(c));
+    group.dropNextAttachmentMark = false; // as emitting it would
+    m_skipRemaining = group.unicodeSkip;
+    return true;
 }
 
 void Parser::unicodeCharacter(int parameter) {
