@@ -191,12 +191,15 @@ public:
 private:
     // Room for `count` more characters, counted in, and `spare` beyond them that may be
     // written but are not counted; returns where they go.
-    char16_t* grow(qsizetype count, qsizetype spare = 0) {
-        if (qsizetype(m_chars.size()) - m_size < count + spare) {
-            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count + spare) + 64));
+    Q_ALWAYS_INLINE char16_t* grow(qsizetype count, qsizetype spare = 0) {
+        if (qsizetype(m_chars.size()) - m_size < count + spare) [[unlikely]] {
+            enlarge(count + spare);
         }
         m_size += count;
         return m_chars.data() + m_size - count;
+    }
+    Q_DECL_COLD_FUNCTION void enlarge(qsizetype count) {
+        m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count) + 64));
     }
 
     std::vector<char16_t> m_chars;
@@ -330,8 +333,8 @@ private:
     void emitText(QStringView text);
     void emitPiece(QStringView text);
     void emitCharacter(QChar c);
-    bool textWaits();
-    bool decodesAtOnce();
+    Q_ALWAYS_INLINE bool textWaits();
+    Q_ALWAYS_INLINE bool decodesAtOnce();
     void startTextFromBytes();
     void undecodeTextFromBytes();
     bool defersCharacter(QChar c);
@@ -350,7 +353,8 @@ private:
     const TextAttributes& attributesFor(const CharState& chars, const QString& link,
                                         size_t linkHash);
     void forgetAttributes();
-    const FontEntry* fontOf(const CharState& chars) const;
+    Q_ALWAYS_INLINE const FontEntry* fontOf(const CharState& chars) const;
+    void lookUpFont(int number) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
     bool readsAsWindows1252() const;
@@ -702,13 +706,17 @@ void Parser::popGroup() {
 
 const FontEntry* Parser::fontOf(const CharState& chars) const {
     const int number = chars.font >= 0 ? chars.font : m_defaultFont;
-    if (number != m_fontLookupNumber || m_fonts.size() != m_fontLookupCount) {
-        const auto it = m_fonts.find(number);
-        m_fontLookup = it != m_fonts.end() ? &it->second : nullptr;
-        m_fontLookupNumber = number;
-        m_fontLookupCount = m_fonts.size();
+    if (number != m_fontLookupNumber || m_fonts.size() != m_fontLookupCount) [[unlikely]] {
+        lookUpFont(number);
     }
     return m_fontLookup;
+}
+
+void Parser::lookUpFont(int number) const {
+    const auto it = m_fonts.find(number);
+    m_fontLookup = it != m_fonts.end() ? &it->second : nullptr;
+    m_fontLookupNumber = number;
+    m_fontLookupCount = m_fonts.size();
 }
 
 int Parser::codePage() const {
