@@ -855,8 +855,13 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
         if (group.field >= 0) {
             DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
-            if (room > 0) {
-                instruction.bytes.append(p, std::min<qsizetype>(room, end - p));
+            const qsizetype count = std::min<qsizetype>(room, end - p);
+            if (room <= 0) {
+            } else if (instruction.bytes.isEmpty() && !(kinds & (rtf::NonAscii | rtf::Control))) {
+                // ASCII reads the same in every page: no bytes wait for their font.
+                instruction.text.append(QLatin1StringView(p, count));
+            } else {
+                instruction.bytes.append(p, count);
             }
         }
         return;
