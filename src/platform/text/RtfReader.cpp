@@ -120,16 +120,22 @@ struct DestinationText {
     QByteArray bytes;
 
     qsizetype size() const { return text.size() + bytes.size(); }
+    // Whether bytes wait to be decoded.
+    bool waits() const { return !bytes.isEmpty(); }
     void flush(int codePage) {
         if (!bytes.isEmpty()) {
             rtf::decodeAppend(bytes, codePage, text);
             bytes.resize(0); // keeps its room
         }
     }
-    // Empty, keeping the room of both.
+    // Empty, keeping the room of both. (Resizing one that never had room would make it some.)
     void clear() {
-        text.resize(0);
-        bytes.resize(0);
+        if (!text.isEmpty()) {
+            text.resize(0);
+        }
+        if (!bytes.isEmpty()) {
+            bytes.resize(0);
+        }
     }
     QString take(int codePage) {
         flush(codePage);
@@ -669,7 +675,8 @@ void Parser::popGroup() {
         m_done = true;
         return;
     }
-    if (top().destination == Destination::FieldInstruction && top().field >= 0) {
+    if (top().destination == Destination::FieldInstruction && top().field >= 0 &&
+        m_fieldInstructions[top().field].waits()) {
         // Decoded in the font of the group the bytes came in.
         m_fieldInstructions[top().field].flush(codePage());
     }
@@ -1068,7 +1075,7 @@ const TextAttributes& Parser::currentAttributes() {
     const Group& group = top();
     const auto matches = [&](const RecentAttributes* recent) {
         return recent && recent->attributes && recent->key.chars == group.chars &&
-               sameString(recent->key.link, group.link);
+               recent->key.linkHash == group.linkHash && sameString(recent->key.link, group.link);
     };
     if (matches(m_lastAttributes)) {
         return *m_lastAttributes->attributes;
@@ -1577,7 +1584,9 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         flushBytes();
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
-            instruction.flush(codePage());
+            if (instruction.waits()) {
+                instruction.flush(codePage());
+            }
             std::tie(top().link, top().linkHash) = linkTarget(instruction.text);
         }
         top().destination = Destination::Text;
