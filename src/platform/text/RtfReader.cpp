@@ -498,6 +498,23 @@ QString withoutSplitPair(QString text) {
     return text;
 }
 
+// The body's room is given from the size of the document, before reading it. Where the
+// document was mostly something else (pictures, tables of fonts and styles), most of it is
+// left unused, and the text would keep it as long as it lives: such a text is copied into
+// room of its own size.
+AttributedText withoutUnusedRoom(AttributedText text) {
+    if (text.string().capacity() <= 2 * text.length() + 4096) {
+        return text;
+    }
+    AttributedText compact;
+    const QStringView characters = text.string();
+    text.enumerateRuns(text.fullRange(), [&](TextRange run, const TextAttributes& attributes) {
+        compact.append(characters.mid(run.location, run.length), attributes);
+        return true;
+    });
+    return compact;
+}
+
 template <typename T> void dropLast(std::vector<T>& items, int index) {
     if (index == int(items.size()) - 1) {
         items.pop_back();
@@ -575,7 +592,7 @@ std::optional<AttributedText> Parser::run(QString* error) {
         endWithParagraphEnd(text);
         text.append(side);
     }
-    return text;
+    return withoutUnusedRoom(std::move(text));
 }
 
 // Reads what follows a backslash; returns where reading goes on.
