@@ -334,6 +334,7 @@ private:
     int fontNameCodePage() const;
     void controlSymbol(char symbol);
     void textByte(char byte);
+    Q_ALWAYS_INLINE bool pendTextByte(char byte);
     void textRun(const char* p, const char* end, int kinds);
     void pictureHex(Picture& picture, const char* p, const char* end);
     void emitText(QStringView text);
@@ -605,7 +606,7 @@ const char* Parser::control(const char* p, const char* end) {
         if (end - p >= 2 && RtfScanner::hexValue(p[0]) >= 0 && RtfScanner::hexValue(p[1]) >= 0) {
             const char byte = char(RtfScanner::hexValue(p[0]) * 16 + RtfScanner::hexValue(p[1]));
             p += 2;
-            if (!consumeSkip()) {
+            if (!consumeSkip() && !pendTextByte(byte)) {
                 textByte(byte);
             }
         }
@@ -765,6 +766,21 @@ bool Parser::readsAsWindows1252() const {
         m_windows1252 = rtf::isWindows1252(codePage()) ? 1 : 0;
     }
     return m_windows1252 == 1;
+}
+
+// A \'hh of body text mostly: a character of Windows-1252 that joins the pending text as
+// textByte() would put it there. False for any other, which textByte() reads.
+bool Parser::pendTextByte(char byte) {
+    Group& group = top();
+    const char16_t c = rtf::kWindows1252[uchar(byte)];
+    if (group.destination != Destination::Text || group.dropNextAttachmentMark ||
+        group.chars.hidden || (kByteKind[uchar(byte)] & rtf::Control) ||
+        c == QChar::ReplacementCharacter || !decodesAtOnce() || !readsAsWindows1252()) {
+        return false;
+    }
+    startTextFromBytes();
+    m_pendingText.append(QChar(c));
+    return true;
 }
 
 void Parser::textByte(char byte) {
