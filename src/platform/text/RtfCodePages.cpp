@@ -31,8 +31,7 @@ void appendWindows1252(QByteArrayView bytes, QString& out) {
         }
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i), _mm_unpacklo_epi8(chunk, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i + 8),
-                         _mm_unpackhi_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i + 8), _mm_unpackhi_epi8(chunk, zero));
     }
 #endif
     for (; i < bytes.size(); ++i) {

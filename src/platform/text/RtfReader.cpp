@@ -430,6 +430,8 @@ private:
         AttributeKey key;
         const TextAttributes* attributes = nullptr;
     };
+    // Each link target makes states of its own: room for a few hundred keeps a document that
+    // links to dozens of places out of the index.
     std::array<RecentAttributes, 256> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
     RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
@@ -896,11 +898,10 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
             DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
             const qsizetype count = std::min<qsizetype>(room, end - p);
-            if (room <= 0) {
-            } else if (instruction.bytes.isEmpty() && !(kinds & (rtf::NonAscii | rtf::Control))) {
-                // ASCII reads the same in every page: no bytes wait for their font.
+            // ASCII reads the same in every page: no bytes wait for their font.
+            if (count > 0 && !instruction.waits() && !(kinds & (rtf::NonAscii | rtf::Control))) {
                 instruction.text.append(QLatin1StringView(p, count));
-            } else {
+            } else if (count > 0) {
                 instruction.bytes.append(p, count);
             }
         }
