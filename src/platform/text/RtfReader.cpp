@@ -897,12 +897,14 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
         if (group.field >= 0) {
             DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
-            const qsizetype count = std::min<qsizetype>(room, end - p);
-            // ASCII reads the same in every page: no bytes wait for their font.
-            if (count > 0 && !instruction.waits() && !(kinds & (rtf::NonAscii | rtf::Control))) {
-                instruction.text.append(QLatin1StringView(p, count));
-            } else if (count > 0) {
-                instruction.bytes.append(p, count);
+            if (room > 0) {
+                const qsizetype count = std::min<qsizetype>(room, end - p);
+                if (!instruction.waits() && !(kinds & (rtf::NonAscii | rtf::Control))) {
+                    // ASCII reads the same in every page: no bytes wait for their font.
+                    instruction.text.append(QLatin1StringView(p, count));
+                } else {
+                    instruction.bytes.append(p, count);
+                }
             }
         }
         return;
