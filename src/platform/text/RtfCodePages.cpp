@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <map>
 #include <mutex>
@@ -14,7 +18,23 @@ void appendWindows1252(QByteArrayView bytes, QString& out) {
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
     char16_t* chars = reinterpret_cast<char16_t*>(out.data()) + at;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Mostly ASCII, which reads as itself: sixteen bytes widened at a time.
+    for (; bytes.size() - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            for (qsizetype j = i; j < i + 16; ++j) {
+                chars[j] = kWindows1252[uchar(bytes[j])];
+            }
+            continue;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < bytes.size(); ++i) {
         chars[i] = kWindows1252[uchar(bytes[i])];
     }
 }

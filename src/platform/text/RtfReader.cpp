@@ -120,16 +120,22 @@ struct DestinationText {
     QByteArray bytes;
 
     qsizetype size() const { return text.size() + bytes.size(); }
+    // Whether bytes wait to be decoded.
+    bool waits() const { return !bytes.isEmpty(); }
     void flush(int codePage) {
         if (!bytes.isEmpty()) {
             rtf::decodeAppend(bytes, codePage, text);
             bytes.resize(0); // keeps its room
         }
     }
-    // Empty, keeping the room of both.
+    // Empty, keeping the room of both. (Resizing one that never had room would make it some.)
     void clear() {
-        text.resize(0);
-        bytes.resize(0);
+        if (!text.isEmpty()) {
+            text.resize(0);
+        }
+        if (!bytes.isEmpty()) {
+            bytes.resize(0);
+        }
     }
     QString take(int codePage) {
         flush(codePage);
@@ -191,12 +197,15 @@ public:
 private:
     // Room for `count` more characters, counted in, and `spare` beyond them that may be
     // written but are not counted; returns where they go.
-    char16_t* grow(qsizetype count, qsizetype spare = 0) {
-        if (qsizetype(m_chars.size()) - m_size < count + spare) {
-            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count + spare) + 64));
+    Q_ALWAYS_INLINE char16_t* grow(qsizetype count, qsizetype spare = 0) {
+        if (qsizetype(m_chars.size()) - m_size < count + spare) [[unlikely]] {
+            enlarge(count + spare);
         }
         m_size += count;
         return m_chars.data() + m_size - count;
+    }
+    Q_DECL_COLD_FUNCTION void enlarge(qsizetype count) {
+        m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count) + 64));
     }
 
     std::vector<char16_t> m_chars;
@@ -311,7 +320,7 @@ private:
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
     void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
-    bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
+    Q_ALWAYS_INLINE bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
@@ -320,17 +329,19 @@ private:
     static QString hyperlinkTarget(QStringView instruction);
     const std::pair<QString, size_t>& linkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
+    Q_ALWAYS_INLINE bool pendUnicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
     void controlSymbol(char symbol);
     void textByte(char byte);
+    Q_ALWAYS_INLINE bool pendTextByte(char byte);
     void textRun(const char* p, const char* end, int kinds);
     void pictureHex(Picture& picture, const char* p, const char* end);
     void emitText(QStringView text);
     void emitPiece(QStringView text);
     void emitCharacter(QChar c);
-    bool textWaits();
-    bool decodesAtOnce();
+    Q_ALWAYS_INLINE bool textWaits();
+    Q_ALWAYS_INLINE bool decodesAtOnce();
     void startTextFromBytes();
     void undecodeTextFromBytes();
     bool defersCharacter(QChar c);
@@ -349,7 +360,8 @@ private:
     const TextAttributes& attributesFor(const CharState& chars, const QString& link,
                                         size_t linkHash);
     void forgetAttributes();
-    const FontEntry* fontOf(const CharState& chars) const;
+    Q_ALWAYS_INLINE const FontEntry* fontOf(const CharState& chars) const;
+    void lookUpFont(int number) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
     bool readsAsWindows1252() const;
@@ -418,7 +430,9 @@ private:
         AttributeKey key;
         const TextAttributes* attributes = nullptr;
     };
-    std::array<RecentAttributes, 64> m_recentAttributes;
+    // Each link target makes states of its own: room for a few hundred keeps a document that
+    // links to dozens of places out of the index.
+    std::array<RecentAttributes, 256> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
     RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
     // The font entry of the font number looked up last; entries are never removed, so it
@@ -485,6 +499,23 @@ QString withoutSplitPair(QString text) {
         text.chop(1);
     }
     return text;
+}
+
+// The body's room is given from the size of the document, before reading it. Where the
+// document was mostly something else (pictures, tables of fonts and styles), most of it is
+// left unused, and the text would keep it as long as it lives: such a text is copied into
+// room of its own size.
+AttributedText withoutUnusedRoom(AttributedText text) {
+    if (text.string().capacity() <= 2 * text.length() + 4096) {
+        return text;
+    }
+    AttributedText compact;
+    const QStringView characters = text.string();
+    text.enumerateRuns(text.fullRange(), [&](TextRange run, const TextAttributes& attributes) {
+        compact.append(characters.mid(run.location, run.length), attributes);
+        return true;
+    });
+    return compact;
 }
 
 template <typename T> void dropLast(std::vector<T>& items, int index) {
@@ -564,7 +595,7 @@ std::optional<AttributedText> Parser::run(QString* error) {
         endWithParagraphEnd(text);
         text.append(side);
     }
-    return text;
+    return withoutUnusedRoom(std::move(text));
 }
 
 // Reads what follows a backslash; returns where reading goes on.
@@ -577,7 +608,7 @@ const char* Parser::control(const char* p, const char* end) {
         if (end - p >= 2 && RtfScanner::hexValue(p[0]) >= 0 && RtfScanner::hexValue(p[1]) >= 0) {
             const char byte = char(RtfScanner::hexValue(p[0]) * 16 + RtfScanner::hexValue(p[1]));
             p += 2;
-            if (!consumeSkip()) {
+            if (!consumeSkip() && !pendTextByte(byte)) {
                 textByte(byte);
             }
         }
@@ -594,9 +625,15 @@ const char* Parser::control(const char* p, const char* end) {
     }
     if (word.name.size() == 1 && word.name[0] == 'u' && !m_nextIsStarred &&
         top().destination == Destination::Text) {
-        unicodeCharacter(word.parameter); // the most common word of non-Latin text
-    } else {
-        controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+        if (!pendUnicodeCharacter(word.parameter)) { // the most common word of non-Latin text
+            unicodeCharacter(word.parameter);
+        }
+    } else if (const WordEntry* entry = RtfControlWords::find(word.name, end);
+               !entry || m_nextIsStarred || m_skipRemaining > 0 ||
+               top().destination != Destination::Text ||
+               !characterWord(*entry, word.hasParameter, word.parameter)) {
+        // Character properties of body text, most words of a document, were set right here.
+        controlWord(entry, word.hasParameter, word.parameter);
     }
     // A \u's fallback is mostly one character: skipped here, not read as a run of text.
     if (m_skipRemaining > 0 && p < end && !(kByteKind[uchar(*p)] & rtf::EndsText)) {
@@ -658,7 +695,8 @@ void Parser::popGroup() {
         m_done = true;
         return;
     }
-    if (top().destination == Destination::FieldInstruction && top().field >= 0) {
+    if (top().destination == Destination::FieldInstruction && top().field >= 0 &&
+        m_fieldInstructions[top().field].waits()) {
         // Decoded in the font of the group the bytes came in.
         m_fieldInstructions[top().field].flush(codePage());
     }
@@ -695,13 +733,17 @@ void Parser::popGroup() {
 
 const FontEntry* Parser::fontOf(const CharState& chars) const {
     const int number = chars.font >= 0 ? chars.font : m_defaultFont;
-    if (number != m_fontLookupNumber || m_fonts.size() != m_fontLookupCount) {
-        const auto it = m_fonts.find(number);
-        m_fontLookup = it != m_fonts.end() ? &it->second : nullptr;
-        m_fontLookupNumber = number;
-        m_fontLookupCount = m_fonts.size();
+    if (number != m_fontLookupNumber || m_fonts.size() != m_fontLookupCount) [[unlikely]] {
+        lookUpFont(number);
     }
     return m_fontLookup;
+}
+
+void Parser::lookUpFont(int number) const {
+    const auto it = m_fonts.find(number);
+    m_fontLookup = it != m_fonts.end() ? &it->second : nullptr;
+    m_fontLookupNumber = number;
+    m_fontLookupCount = m_fonts.size();
 }
 
 int Parser::codePage() const {
@@ -726,6 +768,21 @@ bool Parser::readsAsWindows1252() const {
         m_windows1252 = rtf::isWindows1252(codePage()) ? 1 : 0;
     }
     return m_windows1252 == 1;
+}
+
+// A \'hh of body text mostly: a character of Windows-1252 that joins the pending text as
+// textByte() would put it there. False for any other, which textByte() reads.
+bool Parser::pendTextByte(char byte) {
+    Group& group = top();
+    const char16_t c = rtf::kWindows1252[uchar(byte)];
+    if (group.destination != Destination::Text || group.dropNextAttachmentMark ||
+        group.chars.hidden || (kByteKind[uchar(byte)] & rtf::Control) ||
+        c == QChar::ReplacementCharacter || !decodesAtOnce() || !readsAsWindows1252()) {
+        return false;
+    }
+    startTextFromBytes();
+    m_pendingText.append(QChar(c));
+    return true;
 }
 
 void Parser::textByte(char byte) {
@@ -841,7 +898,13 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
             DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
             if (room > 0) {
-                instruction.bytes.append(p, std::min<qsizetype>(room, end - p));
+                const qsizetype count = std::min<qsizetype>(room, end - p);
+                if (!instruction.waits() && !(kinds & (rtf::NonAscii | rtf::Control))) {
+                    // ASCII reads the same in every page: no bytes wait for their font.
+                    instruction.text.append(QLatin1StringView(p, count));
+                } else {
+                    instruction.bytes.append(p, count);
+                }
             }
         }
         return;
@@ -1048,7 +1111,7 @@ const TextAttributes& Parser::currentAttributes() {
     const Group& group = top();
     const auto matches = [&](const RecentAttributes* recent) {
         return recent && recent->attributes && recent->key.chars == group.chars &&
-               sameString(recent->key.link, group.link);
+               recent->key.linkHash == group.linkHash && sameString(recent->key.link, group.link);
     };
     if (matches(m_lastAttributes)) {
         return *m_lastAttributes->attributes;
@@ -1074,6 +1137,9 @@ const TextAttributes& Parser::currentAttributes() {
 
 // After a font or colour table changes, what a state's attributes are changes with it.
 void Parser::forgetAttributes() {
+    if (m_attributeStore.empty()) {
+        return; // nothing made yet, so nothing recent either: the tables before any text
+    }
     m_attributeIndex.clear();
     m_attributeStore.clear();
     m_recentAttributes.fill({});
@@ -1554,7 +1620,9 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         flushBytes();
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
-            instruction.flush(codePage());
+            if (instruction.waits()) {
+                instruction.flush(codePage());
+            }
             std::tie(top().link, top().linkHash) = linkTarget(instruction.text);
         }
         top().destination = Destination::Text;
@@ -1821,7 +1889,11 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
 bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parameter) {
     const int value = hasParameter ? parameter : 1;
     const auto characters = [&](auto change) {
-        flushBytes();
+        if (!m_pendingBytes.empty() || !m_pendingText.isEmpty()) {
+            flushBytes();
+        } else {
+            m_textFromBytes = -1; // as flushBytes() would
+        }
         change(top().chars);
     };
     switch (entry.word) {
@@ -1878,6 +1950,27 @@ bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parame
     default:
         return false;
     }
+}
+
+// The \u of body text mostly: a character of the BMP, read in a font that is no symbol font,
+// which joins the pending text as unicodeCharacter() would put it there. False for any other,
+// which unicodeCharacter() reads.
+bool Parser::pendUnicodeCharacter(int parameter) {
+    const char16_t c = char16_t(parameter); // a negative one counts from 65536
+    Group& group = top();
+    if (!m_pendingBytes.empty() || group.chars.hidden || group.chars.caps ||
+        m_output.highSurrogate || QChar::isSurrogate(c) || c == rtf::SymbolBulletPrivateUse ||
+        isParagraphEnd(QChar(c))) {
+        return false;
+    }
+    if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
+        return false;
+    }
+    m_textFromBytes = -1; // as decodeBytes() would
+    m_pendingText.append(QChar(c));
+    group.dropNextAttachmentMark = false; // as emitting it would
+    m_skipRemaining = group.unicodeSkip;
+    return true;
 }
 
 void Parser::unicodeCharacter(int parameter) {

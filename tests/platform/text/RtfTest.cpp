@@ -426,6 +426,16 @@ TEST(Rtf, DropsPicturesThatAreTooLargeOrNotImages) {
     EXPECT_EQ(dropped->string(), "abcd");
 }
 
+// The room given to the text before reading is the document's size; a document of pictures
+// would leave its text holding megabytes it never uses.
+TEST(Rtf, TextOfADocumentOfPicturesKeepsNoUnusedRoom) {
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + QByteArray(1 << 20, 'f') + "}b}";
+    const auto text = RtfReader::read(rtf);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), "ab");
+    EXPECT_LT(text->string().capacity(), 1024);
+}
+
 TEST(Rtf, ReadsBinaryPictureData) {
     const QByteArray png = pngBytes(3, 3);
     const QByteArray rtf =
