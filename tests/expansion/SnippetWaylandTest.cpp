@@ -177,6 +177,32 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
     EXPECT_EQ(terminal.text(), "y Best, Bo");
 }
 
+// GTK's own Wayland module and foot reach an input method only through the compositor's
+// text-input protocol. KWin relays it to IBus's Wayland front end, GNOME Shell to the IBus it
+// runs; sway offers it only to an input method that speaks a protocol IBus 1.5.27 does not.
+// Through it: the GTK editor's keywords and suggestion panel, and foot's keyword erased with
+// BackSpaces (foot tells no surrounding text) before the template.
+TEST_F(SnippetWaylandTest, TextInputProgramsThroughTheCompositor) {
+    if (session().compositor() == Compositor::Sway)
+        GTEST_SKIP() << "sway relays text-input only to an input-method-v2 program, which IBus "
+                        "1.5.27 is not";
+    {
+        SessionMousepad editor(session(), file("text-input.txt"), Surface::WaylandTextInput);
+        ASSERT_TRUE(editor.takesKeys());
+        ASSERT_TRUE(engineHears(editor));
+        ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoAnEditor(editor));
+    }
+    SessionFoot terminal(session(), session().folder());
+    ASSERT_TRUE(terminal.takesKeys());
+    ASSERT_TRUE(engineHears(terminal));
+    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
+    ASSERT_TRUE(expanded(5));
+    ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
+    ASSERT_TRUE(expanded(6));
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == "Marker Best, BoBest, Bo"; }))
+        << terminal.text().toStdString();
+}
+
 // A Penwick started while the engine still runs for the one before it (as after a restart) has
 // its services running by the time the engine finds its name and says hello: Penwick asks it to
 // tell the keys before it has answered the hello, and the engine tells them.

@@ -34,8 +34,9 @@ namespace penwick::test {
 enum class Compositor { Sway, KWin, GnomeShell };
 
 // How a program started in the session draws: as a Wayland client, or as an X client of
-// XWayland.
-enum class Surface { Wayland, XWayland };
+// XWayland. A WaylandTextInput client is a Wayland one whose GTK reaches the input method only
+// through the compositor's text-input protocol (GTK's own Wayland module), as foot always does.
+enum class Surface { Wayland, XWayland, WaylandTextInput };
 
 // The session's input method: IBus, or Fcitx5 over the compositor's input-method protocol
 // (sway only), reaching text-input-v3 fields (GTK's own Wayland module, foot) as well.
