@@ -38,6 +38,9 @@ namespace {
 
 constexpr const char* kDesktopUser = "penwick-desktop";
 constexpr const char* kFolderPrefix = "penwick-wayland-";
+// How long a held chord's modifiers lead and trail its key: longer than the input method's round
+// trip on a loaded machine, as short as a hand's.
+constexpr int kChordHoldMs = 150;
 constexpr int kStartTimeoutMs = 30000;
 // How often an engine switch is asked for, how long each ask may take (the daemon waits far
 // longer for an engine's program that ended) and how long its result is waited for.
@@ -995,6 +998,10 @@ bool WaylandSession::type(const QString& text) {
 
 bool WaylandSession::key(const QString& chords) {
     return command(QStringLiteral("key ") + chords) == QLatin1String("ok");
+}
+
+bool WaylandSession::holdChords(bool held) {
+    return command(QStringLiteral("hold %1").arg(held ? kChordHoldMs : 0)) == QLatin1String("ok");
 }
 
 bool WaylandSession::click(QPoint at, Qt::MouseButton button) {

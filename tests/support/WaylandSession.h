@@ -105,6 +105,11 @@ public:
     bool key(const QString& chords); // "ctrl+v", "BackSpace BackSpace", "shift+Tab"
     bool click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     bool moveTo(QPoint at);
+    // Chords typed from now on as a hand types them: their modifiers down a moment after the key
+    // before and up a moment after their key. KWin and GNOME Shell hand a program whose
+    // text-input they relay its modifiers at once and its keys after the input method's round
+    // trip, so a chord typed at once loses its modifiers there (a Ctrl+S types an "s").
+    bool holdChords(bool held);
     // What the keyboard's last refusal said.
     QString inputError() const { return m_inputError; }
 
