@@ -221,8 +221,10 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     if (m_c.typing && !m_c.typing->hold())
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
-    // A field that takes typed text gets a template without formatting typed as it stands.
-    if (m_c.injector->canCommitText() && !m_c.pasteService->carriesFormatting(contentOf(entry))) {
+    // A field that takes typed text gets a template without formatting typed as it stands, and
+    // so does one a paste key cannot reach (its text-input protocol carries no formatting).
+    if (m_c.injector->canCommitText() &&
+        (!m_c.pasteService->carriesFormatting(contentOf(entry)) || !m_c.injector->pastesByKey())) {
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
         auto committing = commitExpansion(std::move(entry), std::move(typedText));
         co_return co_await committing;

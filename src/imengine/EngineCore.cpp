@@ -334,9 +334,12 @@ bool EngineCore::run(const Step& step) {
             return finish(false, noField);
         if (step.count == 0)
             return finish(true, {});
-        // The field's own deletion acts at once: keys forwarded before it must land first.
+        // The field's own deletion acts at once: keys forwarded before it must land first. A
+        // field that told less text than the keyword never told its text (GNOME Shell offers
+        // the deletion for every field it relays, foot's too, which tells none and ignores it):
+        // BackSpaces reach it.
         const std::optional<std::u32string> before = m_field->textBeforeCaret();
-        if (before) {
+        if (before && before->size() >= step.count) {
             if (m_forwardedRecently)
                 return false;
             if (m_field->deleteBeforeCaret(codePointsOfLast(*before, step.count)))

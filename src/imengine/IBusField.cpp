@@ -30,6 +30,8 @@ struct PenwickEngine {
     std::string* client;
     std::u32string* surrounding;
     unsigned cursor;
+    // The field told its text since it took the focus: until then `surrounding` is not its.
+    bool toldSurrounding;
     unsigned purpose;
     unsigned hints;
 };
@@ -66,6 +68,19 @@ public:
     }
 
     void forwardKey(const KeyEvent& key) override {
+        // IBus's Wayland front end forwards a key to KWin as a key symbol, and KWin 5.27 hands
+        // a text-input program all but a few (BackSpace, Return, the arrows) as a key code it
+        // does not know: what a key types is committed instead, in the same order.
+        if (*m_engine->client == "wayland" && !(key.state & CommandModifiers)) {
+            const gunichar c = ibus_keyval_to_unicode(key.keyval);
+            if (c >= 0x20 && c != 0x7f && g_unichar_validate(c)) {
+                if (!key.released)
+                    ibus_engine_commit_text(
+                        engine(),
+                        ibus_text_new_from_string(utf8Of(std::u32string(1, char32_t(c))).c_str()));
+                return;
+            }
+        }
         ibus_engine_forward_key_event(engine(), key.keyval, key.keycode,
                                       key.state | (key.released ? IBUS_RELEASE_MASK : 0));
     }
@@ -92,7 +107,7 @@ public:
         return true;
     }
     std::optional<std::u32string> textBeforeCaret() const override {
-        if (!offersSurrounding() || !m_engine->surrounding)
+        if (!offersSurrounding() || !m_engine->surrounding || !m_engine->toldSurrounding)
             return std::nullopt;
         return m_engine->surrounding->substr(0, m_engine->cursor);
     }
@@ -116,6 +131,15 @@ void tellFocus(PenwickEngine* engine, bool focused) {
                           IBUS_ENGINE(engine)->client_capabilities);
 }
 
+// The daemon keeps one context for every field a compositor relays (GNOME Shell's): the text
+// the last field told (or the engine committed into it) is not the next one's, which may tell
+// none (foot). Forgotten when the focus goes, as a field tells its text after it comes.
+void forgetSurrounding(PenwickEngine* engine) {
+    engine->surrounding->clear();
+    engine->cursor = 0;
+    engine->toldSurrounding = false;
+}
+
 void takeFocus(PenwickEngine* engine) {
     engine->focused = true;
     if (g_process.core)
@@ -127,6 +151,7 @@ void loseFocus(PenwickEngine* engine) {
     if (!engine->focused)
         return;
     engine->focused = false;
+    forgetSurrounding(engine);
     if (g_process.core)
         g_process.core->unfocus(engine->context);
     tellFocus(engine, false);
@@ -195,6 +220,7 @@ void setSurroundingText(IBusEngine* ibus, IBusText* text, guint cursor, guint an
     *engine->surrounding = std::u32string(characters, characters + count);
     g_free(characters);
     engine->cursor = std::min<guint>(cursor, guint(count));
+    engine->toldSurrounding = true;
     if (g_process.link && shares(engine))
         g_process.link->surrounding(engine->context, utf8, cursor, anchor);
     IBUS_ENGINE_CLASS(penwick_engine_parent_class)
@@ -224,6 +250,7 @@ static void penwick_engine_init(PenwickEngine* engine) {
     engine->client = new std::string();
     engine->surrounding = new std::u32string();
     engine->cursor = 0;
+    engine->toldSurrounding = false;
     engine->purpose = 0;
     engine->hints = 0;
 }

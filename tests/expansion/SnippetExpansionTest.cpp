@@ -465,6 +465,28 @@ TEST_F(SnippetExpansionTest, ARichTemplateArrivesAsItsPlainFormAndItsOldBodyIsMe
     EXPECT_EQ(matcher().cache.value("note").body, plain) << "and the keyword cache follows";
 }
 
+// A field an input method types into, where no paste key reaches (a program whose text-input
+// the compositor relays): a rich template is typed as its text, the clipboard never touched.
+TEST_F(SnippetExpansionTest, ARichTemplateIsTypedWhereNoPasteKeyReaches) {
+    auto note = addTemplate("Note", "Best regards, Ann", "note");
+    test::setRichBodyHTML(context(), *note, "<p>Best regards, <strong>Ann</strong></p>");
+    auto templates = test::makeTemplateStore(context(), std::nullopt, defaults, notifications);
+    service().store().configure(&context(), std::nullopt, templates);
+    injector().setCommitsText(true);
+    type(";note ");
+    settle();
+    EXPECT_TRUE(injector().committed().isEmpty()) << "pasted, with its formatting";
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 6}, {paste, 1}}));
+    injector().clear();
+    injector().setPastesByKey(false);
+    type(";note ");
+    settle();
+    EXPECT_EQ(injector().committed(), QStringList{"Best regards, Ann"});
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 6}}));
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+    EXPECT_TRUE(log.contains("through=input method"));
+}
+
 TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
     defaults.setValue("snippetExpansionMode", "copy_only");
     int toasts = 0;

@@ -178,6 +178,60 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
     EXPECT_EQ(terminal.text(), "y Best, Bo");
 }
 
+// GTK's own Wayland module and foot reach an input method only through the compositor's
+// text-input protocol. KWin relays it to IBus's Wayland front end, GNOME Shell to the IBus it
+// runs; sway offers it only to an input method that speaks a protocol IBus 1.5.27 does not.
+// Neither relay takes a paste key the engine forwards (GNOME Shell drops its modifiers, KWin
+// turns it into a key code the program does not know): a rich template arrives as its text.
+constexpr const char* SwayRelaysNoIBus =
+    "sway relays text-input only to an input-method-v2 program, which IBus 1.5.27 is not";
+
+// Chords held as a hand holds them while it lasts (WaylandSession::holdChords).
+class HeldChords {
+public:
+    explicit HeldChords(WaylandSession& session) : m_session(session) {
+        held = m_session.holdChords(true);
+    }
+    ~HeldChords() { m_session.holdChords(false); }
+    bool held = false;
+
+private:
+    WaylandSession& m_session;
+};
+
+// The GTK editor's keywords and suggestion panel through the relay.
+TEST_F(SnippetWaylandTest, AGtkEditorThroughTheCompositorsTextInput) {
+    if (session().compositor() == Compositor::Sway)
+        GTEST_SKIP() << SwayRelaysNoIBus;
+    const HeldChords chords(session());
+    ASSERT_TRUE(chords.held) << session().inputError().toStdString();
+    SessionMousepad editor(session(), file("text-input.txt"), Surface::WaylandTextInput);
+    ASSERT_TRUE(editor.takesKeys());
+    ASSERT_TRUE(engineHears(editor));
+    ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoAnEditor(editor));
+}
+
+// foot tells no surrounding text, though GNOME Shell offers its deletion: the keyword goes with
+// BackSpaces before the template.
+TEST_F(SnippetWaylandTest, FootThroughTheCompositorsTextInput) {
+    if (session().compositor() == Compositor::Sway)
+        GTEST_SKIP() << SwayRelaysNoIBus;
+    if (session().compositor() == Compositor::KWin)
+        GTEST_SKIP() << "foot 1.13 stops on a division by zero (SIGFPE) on KWin's virtual "
+                        "output, which tells a physical size of -1 x -1 mm";
+    const HeldChords chords(session());
+    ASSERT_TRUE(chords.held) << session().inputError().toStdString();
+    SessionFoot terminal(session(), session().folder());
+    ASSERT_TRUE(terminal.takesKeys());
+    ASSERT_TRUE(engineHears(terminal));
+    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
+    ASSERT_TRUE(expanded(1));
+    ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
+    ASSERT_TRUE(expanded(2));
+    EXPECT_TRUE(waitUntil([&] { return terminal.text() == "Marker Best, BoBest, Bo"; }))
+        << terminal.text().toStdString();
+}
+
 // A Penwick started while the engine still runs for the one before it (as after a restart) has
 // its services running by the time the engine finds its name and says hello: Penwick asks it to
 // tell the keys before it has answered the hello, and the engine tells them.

@@ -193,9 +193,19 @@ TEST(EngineCore, ErasesThroughTheFieldThenCommitsAfterTheKeysLanded) {
         EXPECT_EQ(e.link.outcomes.size(), 2u);
     }
     {
+        // A field that offers its deletion but told none of its text (foot through GNOME
+        // Shell): BackSpaces.
+        Engine e;
+        e.field.surrounding = true;
+        e.field.text = U"";
+        e.core.erase(1, 2);
+        EXPECT_EQ(e.field.log, (std::vector<std::string>{"key:65288/14/0", "key:65288/14/0"}));
+    }
+    {
         // Held keys typed after a commit follow it at once: the field takes them after it.
         Engine e;
         e.field.surrounding = true;
+        e.field.text = U"a;s";
         e.core.hold(1);
         e.press('x', 45, 0, "x");
         e.core.erase(2, 3);

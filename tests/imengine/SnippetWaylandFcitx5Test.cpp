@@ -69,33 +69,6 @@ protected:
              QStringLiteral("<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
                             "within a day</p></li></ul>")}));
     }
-
-    // The addon starts its link once a field has one of its input methods, then says hello; the
-    // field's keys then reach Penwick through it. A toolkit's module or the compositor may route
-    // a new window's keys past the input method for a while: a word typed into it counts once
-    // Penwick heard it too.
-    bool engineHears(SessionTarget& target) {
-        if (!waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
-            return false;
-        int heard = 0;
-        const QMetaObject::Connection counting = QObject::connect(
-            platform.inputMethod.get(), &InputMethodBridge::key,
-            [&](quint64, quint32, quint32, quint32, bool released, const QString& text,
-                InputMethodProtocol::KeyTaken) { heard += !released && !text.isEmpty(); });
-        const bool through = waitUntil(
-            [&] {
-                heard = 0;
-                session().type(QStringLiteral("ready"));
-                const bool took = waitUntil(
-                    [&] { return heard >= 5 && target.text().contains(QLatin1String("ready")); },
-                    5000);
-                target.clear();
-                return took;
-            },
-            30000);
-        QObject::disconnect(counting);
-        return through;
-    }
 };
 
 // Mousepad through GTK's own Wayland module: a rich template twice in a row, pasted with the

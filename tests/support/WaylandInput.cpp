@@ -5,6 +5,8 @@
 // "error <why>" once the compositor has taken the events:
 //   type <text>          types the text with the US keymap; "\n" is Return, "\\" a backslash
 //   key <chord>...       each chord pressed and let go in turn: "ctrl+v", "shift+Tab", "Return"
+//   hold <ms>            from now on a chord's modifiers go down <ms> after the key before and
+//                        come up <ms> after its key (0, the start: at once)
 //   move <x> <y>         the pointer to that point of the screen
 //   click <x> <y> [right|middle]
 //   quit
@@ -22,6 +24,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -419,6 +422,7 @@ public:
         m_backend->button(button, false);
         return finish();
     }
+    void holdChords(long milliseconds) { m_chordHoldMs = std::clamp(milliseconds, 0L, 999L); }
     std::string move(int x, int y) {
         m_backend->moveTo(x, y);
         return finish();
@@ -445,15 +449,36 @@ private:
         return keysyms;
     }
     void strike(const KeyStroke& stroke) {
+        const bool held = m_chordHoldMs > 0 && !stroke.modifiers.empty();
+        if (held)
+            pauseSinceLastKey();
         for (const xkb_keycode_t modifier : stroke.modifiers)
             send(modifier, true);
         send(stroke.code, true);
         send(stroke.code, false);
+        if (held)
+            pauseSinceLastKey();
         for (auto modifier = stroke.modifiers.rbegin(); modifier != stroke.modifiers.rend();
              ++modifier)
             send(*modifier, false);
     }
+    // With chords held (for a program the compositor relays keys to through its input method),
+    // a chord comes a moment after the keys before it (not after a pause the caller made), and its
+    // modifiers stay down a while after its key, as a hand keeps them. KWin and GNOME Shell tell a
+    // program the modifiers at once and hand it each key after the round trip: a modifier let go at
+    // once is up again before the program has the key (a Ctrl+S arrives as an "s", an "M" as an
+    // "m"), and one pressed at once is down before the program has the key before it (a BackSpace
+    // as a Ctrl+BackSpace).
+    void pauseSinceLastKey() {
+        m_backend->sync();
+        const uint32_t since = nowMs() - m_lastKey;
+        if (m_lastKey == 0 || since >= uint32_t(m_chordHoldMs))
+            return;
+        const timespec hold{0, (m_chordHoldMs - long(since)) * 1000000L};
+        nanosleep(&hold, nullptr);
+    }
     void send(xkb_keycode_t code, bool pressed) {
+        m_lastKey = nowMs();
         xkb_state_update_key(m_keyboard.state(), code, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
         // XKB numbers keys from evdev's codes plus 8.
         m_backend->key(code - 8, pressed, m_keyboard.state());
@@ -462,6 +487,8 @@ private:
 
     Keyboard m_keyboard;
     std::unique_ptr<Backend> m_backend;
+    uint32_t m_lastKey = 0; // when the last key went, on nowMs()'s clock
+    long m_chordHoldMs = 0;
 };
 
 void answer(const std::string& line) {
@@ -520,6 +547,14 @@ int main(int argc, char** argv) {
                                     : which == "middle" ? BTN_MIDDLE
                                                         : BTN_LEFT;
             answer(verb == "click" ? session.click(x, y, button) : session.move(x, y));
+        } else if (verb == "hold") {
+            long milliseconds = 0;
+            if (!(words >> milliseconds)) {
+                answer("error hold takes milliseconds");
+                continue;
+            }
+            session.holdChords(milliseconds);
+            answer("ok");
         } else if (verb == "quit") {
             break;
         } else {

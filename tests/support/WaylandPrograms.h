@@ -80,7 +80,7 @@ public:
         m_program = std::make_unique<SessionProgram>(session, QStringLiteral("mousepad"),
                                                      QStringList{m_file}, surface, false);
         m_appId =
-            surface == Surface::Wayland ? QStringLiteral("mousepad") : QStringLiteral("Mousepad");
+            surface == Surface::XWayland ? QStringLiteral("Mousepad") : QStringLiteral("mousepad");
     }
     QString appId() const override { return m_appId; }
     bool running() override { return m_program->app().isRunning(); }

@@ -38,6 +38,9 @@ namespace {
 
 constexpr const char* kDesktopUser = "penwick-desktop";
 constexpr const char* kFolderPrefix = "penwick-wayland-";
+// How long a held chord's modifiers lead and trail its key: longer than the input method's round
+// trip on a loaded machine, as short as a hand's.
+constexpr int kChordHoldMs = 150;
 constexpr int kStartTimeoutMs = 30000;
 // How often an engine switch is asked for, how long each ask may take (the daemon waits far
 // longer for an engine's program that ended) and how long its result is waited for.
@@ -879,14 +882,14 @@ bool WaylandSession::startFcitx5() {
 void WaylandSession::addFcitx5Environment(QProcessEnvironment& environment, Surface surface) const {
     // GTK on Wayland through its own text-input module, as sway relays it to Fcitx5; GTK under
     // XWayland and Qt through Fcitx5's modules; X clients through its XIM server.
-    environment.insert(QStringLiteral("GTK_IM_MODULE"), surface == Surface::Wayland
-                                                            ? QStringLiteral("wayland")
-                                                            : QStringLiteral("fcitx"));
+    environment.insert(QStringLiteral("GTK_IM_MODULE"), surface == Surface::XWayland
+                                                            ? QStringLiteral("fcitx")
+                                                            : QStringLiteral("wayland"));
     environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("fcitx"));
     environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=fcitx"));
     for (const char* name : {"IBUS_ADDRESS", "IBUS_ADDRESS_FILE", "IBUS_COMPONENT_PATH"})
         environment.remove(QLatin1String(name));
-    const bool wayland = surface == Surface::Wayland;
+    const bool wayland = surface != Surface::XWayland;
     environment.insert(QStringLiteral("GDK_BACKEND"),
                        wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
@@ -948,7 +951,9 @@ QProcessEnvironment WaylandSession::environment(Surface surface) const {
         return environment;
     }
     // IBus as the input method of every toolkit, as a desktop with IBus sets it.
-    environment.insert(QStringLiteral("GTK_IM_MODULE"), QStringLiteral("ibus"));
+    environment.insert(QStringLiteral("GTK_IM_MODULE"), surface == Surface::WaylandTextInput
+                                                            ? QStringLiteral("wayland")
+                                                            : QStringLiteral("ibus"));
     environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("ibus"));
     environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=ibus"));
     if (!m_ibusAddress.isEmpty()) {
@@ -959,7 +964,7 @@ QProcessEnvironment WaylandSession::environment(Surface surface) const {
     // Where the daemon reads its components, as a desktop that moves them tells its programs.
     environment.insert(QStringLiteral("IBUS_COMPONENT_PATH"),
                        m_root->filePath(QStringLiteral("ibus/components")));
-    const bool wayland = surface == Surface::Wayland;
+    const bool wayland = surface != Surface::XWayland;
     environment.insert(QStringLiteral("GDK_BACKEND"),
                        wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
@@ -993,6 +998,10 @@ bool WaylandSession::type(const QString& text) {
 
 bool WaylandSession::key(const QString& chords) {
     return command(QStringLiteral("key ") + chords) == QLatin1String("ok");
+}
+
+bool WaylandSession::holdChords(bool held) {
+    return command(QStringLiteral("hold %1").arg(held ? kChordHoldMs : 0)) == QLatin1String("ok");
 }
 
 bool WaylandSession::click(QPoint at, Qt::MouseButton button) {

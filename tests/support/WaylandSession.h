@@ -34,8 +34,9 @@ namespace penwick::test {
 enum class Compositor { Sway, KWin, GnomeShell };
 
 // How a program started in the session draws: as a Wayland client, or as an X client of
-// XWayland.
-enum class Surface { Wayland, XWayland };
+// XWayland. A WaylandTextInput client is a Wayland one whose GTK reaches the input method only
+// through the compositor's text-input protocol (GTK's own Wayland module), as foot always does.
+enum class Surface { Wayland, XWayland, WaylandTextInput };
 
 // The session's input method: IBus, or Fcitx5 over the compositor's input-method protocol
 // (sway only), reaching text-input-v3 fields (GTK's own Wayland module, foot) as well.
@@ -104,6 +105,11 @@ public:
     bool key(const QString& chords); // "ctrl+v", "BackSpace BackSpace", "shift+Tab"
     bool click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     bool moveTo(QPoint at);
+    // Chords typed from now on as a hand types them: their modifiers down a moment after the key
+    // before and up a moment after their key. KWin and GNOME Shell hand a program whose
+    // text-input they relay its modifiers at once and its keys after the input method's round
+    // trip, so a chord typed at once loses its modifiers there (a Ctrl+S types an "s").
+    bool holdChords(bool held);
     // What the keyboard's last refusal said.
     QString inputError() const { return m_inputError; }
 

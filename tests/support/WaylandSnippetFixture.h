@@ -7,6 +7,7 @@
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
+#include "platform/input/InputMethodBridge.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/WaylandPrograms.h"
 #include "support/WaylandSession.h"
@@ -99,6 +100,32 @@ protected:
         return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
                          20000) &&
                waitUntil([&] { return !snippets().expander().isExpanding(); });
+    }
+    // Whether `target`'s keys reach Penwick through its engine: an engine may say hello only once
+    // a field has it (as Fcitx5's addon does), and a toolkit's module or the compositor may route
+    // a new window's keys past the input method for a while: a word typed into it counts once
+    // Penwick heard it too.
+    bool engineHears(SessionTarget& target) {
+        if (!waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
+            return false;
+        int heard = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            platform.inputMethod.get(), &InputMethodBridge::key,
+            [&](quint64, quint32, quint32, quint32, bool released, const QString& text,
+                InputMethodProtocol::KeyTaken) { heard += !released && !text.isEmpty(); });
+        const bool through = waitUntil(
+            [&] {
+                heard = 0;
+                session().type(QStringLiteral("ready"));
+                const bool took = waitUntil(
+                    [&] { return heard >= 5 && target.text().contains(QLatin1String("ready")); },
+                    5000);
+                target.clear();
+                return took;
+            },
+            30000);
+        QObject::disconnect(counting);
+        return through;
     }
     // The signature as a plain-text field shows it, `times` times, and no keyword.
     bool holdsTemplate(const QString& text, int times = 1) const {

@@ -263,6 +263,13 @@ bool InputMethodBridge::focusedFieldIsX11() const {
     return hasFocusedField() && m_focus->client.startsWith(QLatin1String("xim"));
 }
 
+bool InputMethodBridge::focusedFieldIsRelayed() const {
+    // One input context of the shell's, or of IBus's Wayland front end, serves every program
+    // the compositor relays text-input for.
+    return hasFocusedField() && (m_focus->client == QLatin1String("gnome-shell") ||
+                                 m_focus->client == QLatin1String("wayland"));
+}
+
 std::optional<QString> InputMethodBridge::textBeforeCaret() const {
     if (!m_surrounding || !m_focus || m_surrounding->context != m_focus->context)
         return std::nullopt;

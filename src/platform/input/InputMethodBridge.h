@@ -62,6 +62,11 @@ public:
     bool hasFocusedField() const { return hasEngine() && m_focus.has_value(); }
     // The focused field is an X11 program's, reached through the input method's XIM server.
     bool focusedFieldIsX11() const;
+    // The focused field is a program's the compositor relays the text-input protocol for
+    // (through GNOME Shell's own input context, or IBus's Wayland front end under KWin): a key
+    // the engine forwards reaches it without its modifiers (GNOME Shell 43: a Ctrl+V types a
+    // "v") or as a key code the program does not know (KWin 5.27, for all but a few keys).
+    bool focusedFieldIsRelayed() const;
     // The focused field's caret as it reported it (screen pixels where the program knows them).
     std::optional<QRect> caret() const { return m_caret; }
     // The focused field's text before the caret, from its surrounding text.

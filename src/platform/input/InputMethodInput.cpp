@@ -162,6 +162,10 @@ void InputMethodKeyInjector::tap(const KeyChord& chord, int count) {
     m_bridge->tap(keys);
 }
 
+bool InputMethodKeyInjector::pastesByKey() const {
+    return !m_bridge || !m_bridge->focusedFieldIsRelayed();
+}
+
 bool InputMethodKeyInjector::holdKeyboard() {
     if (!isAvailable())
         return false;

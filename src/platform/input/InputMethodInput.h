@@ -60,6 +60,7 @@ public:
     quint32 holdWindow() const override { return HoldWindow; }
     QList<KeyDestination> holdMarkers() const override { return m_markers; }
     bool canCommitText() const override { return isAvailable(); }
+    bool pastesByKey() const override;
     Task<bool> commitText(QString text) override;
 
 private:

@@ -109,6 +109,8 @@ public:
     // Whether text can be handed to the focused field as if typed, with no clipboard (an input
     // method can; X11 keys cannot).
     virtual bool canCommitText() const { return false; }
+    // Whether a paste key this injector types reaches the focused field as a paste.
+    virtual bool pastesByKey() const { return true; }
     // Types `text` into the focused field after the keys posted before it; true once the field
     // has taken it, false when it could not be handed over.
     virtual Task<bool> commitText(QString text) {

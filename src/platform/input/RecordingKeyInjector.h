@@ -122,6 +122,9 @@ public:
         m_commitTaken = takes;
     }
     bool canCommitText() const override { return m_available && m_commits; }
+    // Whether a paste key reaches the field (not where a compositor relays the input method).
+    void setPastesByKey(bool pastes) { m_pastesByKey = pastes; }
+    bool pastesByKey() const override { return m_pastesByKey; }
     Task<bool> commitText(QString text) override {
         if (!canCommitText() || !m_commitTaken)
             co_return false;
@@ -160,6 +163,7 @@ private:
     QList<Tap> m_taps;
     bool m_commits = false;
     bool m_commitTaken = true;
+    bool m_pastesByKey = true;
     QStringList m_committed;
     QList<QList<TypedKey>> m_releases;
     QList<KeyDestination> m_markers;

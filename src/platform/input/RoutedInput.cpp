@@ -153,6 +153,11 @@ bool RoutedKeyInjector::canCommitText() const {
     return route && route->canCommitText();
 }
 
+bool RoutedKeyInjector::pastesByKey() const {
+    KeyInjector* route = current();
+    return !route || route->pastesByKey();
+}
+
 Task<bool> RoutedKeyInjector::commitText(QString text) {
     KeyInjector* route = current();
     if (!route)

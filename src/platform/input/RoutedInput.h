@@ -59,6 +59,7 @@ public:
     quint32 holdWindow() const override;
     QList<KeyDestination> holdMarkers() const override;
     bool canCommitText() const override;
+    bool pastesByKey() const override;
     Task<bool> commitText(QString text) override;
 
     // Whether keys go through the engine now.
