@@ -95,8 +95,16 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
             m_confirmation->close();
     });
 
+    // A new template's body takes the keyboard once the editor is on screen, unless the user
+    // has put it in one of the editor's fields meanwhile (a click in the name field and typing
+    // at once would go on in the body).
     if (m_model->mode().isCreate())
-        QTimer::singleShot(100, this, [this] { focusEditor(); });
+        QTimer::singleShot(100, this, [this] {
+            const QWidget* focused = QApplication::focusWidget();
+            if (focused && focused != this && isAncestorOf(focused))
+                return;
+            focusEditor();
+        });
     resizeEvent(nullptr);
     raise();
     show();

@@ -204,6 +204,35 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
     EXPECT_EQ(created->body(), QStringLiteral("Fresh words more"));
 }
 
+// The name field clicked as the editor opens and typed into at once keeps the keyboard: the
+// body takes it only where the user has not put it anywhere yet.
+TEST_F(TemplateEditorX11Test, ANameTypedAsTheNewTemplateOpensStaysInTheNameField) {
+    TemplatesScreen& screen = show();
+    m_store->setSelectedCategory(named(QStringLiteral("Greetings")));
+    PWNewItemButton* button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* candidate : screen.findChildren<PWNewItemButton*>()) {
+            if (candidate->isVisible())
+                button = candidate;
+        }
+        return button != nullptr;
+    }));
+    clickWidget(button);
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
+    TemplateEditorView& editor = *m_layer->editor();
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
+    ASSERT_TRUE(title);
+    // As a click there as soon as the editor shows; the typing lasts longer than the moment
+    // after which a new template's body takes the keyboard.
+    title->setFocus(Qt::MouseFocusReason);
+    typeText(QStringLiteral("A name typed at once by a quick hand"));
+    EXPECT_TRUE(waitUntil([&] { return title->text() == "A name typed at once by a quick hand"; }))
+        << title->text().toStdString();
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_TRUE(editor.pane().textView().storage().string().isEmpty())
+        << editor.pane().textView().storage().string().toStdString();
+}
+
 TEST_F(TemplateEditorX11Test, TabAndShiftTabStayInsideTheEditorOverTheLibrary) {
     // The library's search field, buttons and cards lie under the backdrop: the keyboard must
     // not reach them while the editor is open, or a key pressed there acts behind the editor.
