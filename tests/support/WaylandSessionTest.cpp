@@ -122,6 +122,25 @@ protected:
                                           : std::string("nothing"));
     }
 
+    // A Qt field on Wayland, once the listed engine heard it take the focus, has ";sg " typed
+    // into it replaced.
+    void listedEngineReplacesAKeywordInAQtField() {
+        const qsizetype focused =
+            engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size();
+        SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland);
+        waitInFront(field);
+        // Qt's IBus module sends keys to the daemon only once its input context exists; keys
+        // typed before then go straight to the field. The engine hears the field take the focus
+        // then.
+        ASSERT_TRUE(waitUntil([&] {
+            return engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size() > focused;
+        }));
+        ASSERT_TRUE(session().type(QStringLiteral("qt ;sg ")));
+        EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("qt Best regards, A"); }))
+            << field.text().toStdString() << "\nengine:\n"
+            << readFile(s_listedLog).toStdString();
+    }
+
     // The window in front once it is `target`'s: KWin names no active window for a moment while
     // the one a test before closed goes.
     std::optional<SessionWindow> frontWindowOf(const SessionTarget& target) {
@@ -269,18 +288,7 @@ TEST_F(WaylandSessionTest, ListedEngineIsStartedByTheDaemonAndHearsAQtField) {
     ASSERT_TRUE(waitUntil([&] {
         return engineLines(s_listedLog).contains(QLatin1String("named"));
     })) << readFile(s_listedLog).toStdString();
-    const qsizetype focused = engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size();
-    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland);
-    waitInFront(field);
-    // Qt's IBus module sends keys to the daemon only once its input context exists; keys typed
-    // before then go straight to the field. The engine hears the field take the focus then.
-    ASSERT_TRUE(waitUntil([&] {
-        return engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size() > focused;
-    }));
-    ASSERT_TRUE(session().type(QStringLiteral("qt ;sg ")));
-    EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("qt Best regards, A"); }))
-        << field.text().toStdString() << "\nengine:\n"
-        << readFile(s_listedLog).toStdString();
+    ASSERT_NO_FATAL_FAILURE(listedEngineReplacesAKeywordInAQtField());
     EXPECT_TRUE(engineLines(s_listedLog).contains(QLatin1String("key q")));
 }
 
@@ -323,16 +331,7 @@ TEST_F(WaylandSessionTest, AbortedDaemonIsStartedAgainWithTheEngineThatWasOn) {
     ASSERT_TRUE(waitUntil([&] {
         return engineLines(s_listedLog).filter(QStringLiteral("named")).size() > named;
     })) << readFile(s_listedLog).toStdString();
-    const qsizetype focused = engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size();
-    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland);
-    waitInFront(field);
-    ASSERT_TRUE(waitUntil([&] {
-        return engineLines(s_listedLog).filter(QStringLiteral("focus-in")).size() > focused;
-    }));
-    ASSERT_TRUE(session().type(QStringLiteral("qt ;sg ")));
-    EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("qt Best regards, A"); }))
-        << field.text().toStdString() << "\nengine:\n"
-        << readFile(s_listedLog).toStdString();
+    ASSERT_NO_FATAL_FAILURE(listedEngineReplacesAKeywordInAQtField());
 }
 
 } // namespace

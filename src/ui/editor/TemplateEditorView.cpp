@@ -28,6 +28,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -100,8 +101,8 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     // at once would go on in the body).
     if (m_model->mode().isCreate())
         QTimer::singleShot(100, this, [this] {
-            const QWidget* focused = QApplication::focusWidget();
-            if (focused && focused != this && isAncestorOf(focused))
+            const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+            if (field && isAncestorOf(field))
                 return;
             focusEditor();
         });

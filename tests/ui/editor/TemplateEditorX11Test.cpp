@@ -74,6 +74,18 @@ protected:
     void closeWindows() override { m_layer.reset(); }
 
     // The library screen in a window, with the editor layer over it as the main window has.
+    // Clicks the screen's "New Template" button once it shows.
+    void clickNewTemplate(TemplatesScreen& screen) {
+        PWNewItemButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* candidate : screen.findChildren<PWNewItemButton*>()) {
+                if (candidate->isVisible())
+                    button = candidate;
+            }
+            return button != nullptr;
+        }));
+        clickWidget(button);
+    }
     TemplatesScreen& show() {
         newLibraryWindow(m_scheduler);
         m_layer = std::make_unique<TemplateEditorLayer>(
@@ -159,15 +171,7 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
     const auto greetings = named(QStringLiteral("Greetings"));
     m_store->setSelectedCategory(greetings);
     const auto count = greetings->templates().size();
-    PWNewItemButton* button = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* candidate : screen.findChildren<PWNewItemButton*>()) {
-            if (candidate->isVisible())
-                button = candidate;
-        }
-        return button != nullptr;
-    }));
-    clickWidget(button);
+    ASSERT_NO_FATAL_FAILURE(clickNewTemplate(screen));
     ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
     TemplateEditorView& editor = *m_layer->editor();
     EXPECT_TRUE(editor.model().mode().isCreate());
@@ -209,15 +213,7 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
 TEST_F(TemplateEditorX11Test, ANameTypedAsTheNewTemplateOpensStaysInTheNameField) {
     TemplatesScreen& screen = show();
     m_store->setSelectedCategory(named(QStringLiteral("Greetings")));
-    PWNewItemButton* button = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* candidate : screen.findChildren<PWNewItemButton*>()) {
-            if (candidate->isVisible())
-                button = candidate;
-        }
-        return button != nullptr;
-    }));
-    clickWidget(button);
+    ASSERT_NO_FATAL_FAILURE(clickNewTemplate(screen));
     ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
     TemplateEditorView& editor = *m_layer->editor();
     auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
