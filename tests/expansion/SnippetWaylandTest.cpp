@@ -221,15 +221,7 @@ TEST_F(SnippetWaylandTest, FootThroughTheCompositorsTextInput) {
                         "output, which tells a physical size of -1 x -1 mm";
     const HeldChords chords(session());
     ASSERT_TRUE(chords.held) << session().inputError().toStdString();
-    SessionFoot terminal(session(), session().folder());
-    ASSERT_TRUE(terminal.takesKeys());
-    ASSERT_TRUE(engineHears(terminal));
-    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
-    ASSERT_TRUE(expanded(1));
-    ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
-    ASSERT_TRUE(expanded(2));
-    EXPECT_TRUE(waitUntil([&] { return terminal.text() == "Marker Best, BoBest, Bo"; }))
-        << terminal.text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoFoot());
 }
 
 // A Penwick started while the engine still runs for the one before it (as after a restart) has

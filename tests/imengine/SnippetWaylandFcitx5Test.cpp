@@ -106,14 +106,7 @@ TEST_F(SnippetWaylandFcitx5Test, AQtFieldThroughFcitx5sModule) {
 // foot takes an input method only through text-input-v3 and tells no surrounding text: the
 // keyword goes with BackSpaces the addon forwards, and the template is committed after them.
 TEST_F(SnippetWaylandFcitx5Test, FootThroughTextInput) {
-    SessionFoot terminal(session(), session().folder());
-    ASSERT_TRUE(terminal.takesKeys());
-    ASSERT_TRUE(engineHears(terminal));
-    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
-    ASSERT_TRUE(expanded(1));
-    ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
-    ASSERT_TRUE(expanded(2));
-    EXPECT_EQ(terminal.text(), "Marker Best, BoBest, Bo");
+    ASSERT_NO_FATAL_FAILURE(typeKeywordsIntoFoot());
 }
 
 } // namespace

@@ -169,6 +169,20 @@ protected:
         EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
     }
 
+    // foot, which tells no surrounding text: two plain keywords in a row, each erased with
+    // BackSpaces before its template. The expansions are the test's first two.
+    void typeKeywordsIntoFoot() {
+        SessionFoot terminal(session(), session().folder());
+        ASSERT_TRUE(terminal.takesKeys());
+        ASSERT_TRUE(engineHears(terminal));
+        ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
+        ASSERT_TRUE(expanded(1));
+        ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
+        ASSERT_TRUE(expanded(2));
+        EXPECT_TRUE(waitUntil([&] { return terminal.text() == "Marker Best, BoBest, Bo"; }))
+            << terminal.text().toStdString();
+    }
+
     test::LogCapture log;
     QtScheduler scheduler;
     UserDefaults defaults;
