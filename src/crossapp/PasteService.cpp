@@ -390,17 +390,15 @@ void PasteService::offerOnPrimary(PasteKey key) {
 
 Task<void> PasteService::waitForPasteSelection() {
     const auto target = keyTarget();
-    // Programs with no X11 window take the keys and the clipboard from the Wayland side; X11's
-    // own clipboard has nothing between the write and the paste.
+    // Programs with no X11 window take the keys and the clipboard from the Wayland side.
     if (!target || target->windowId == 0 || !m_c.pasteboard || !m_c.scheduler)
         co_return;
-    if (!m_c.pasteboard->bridgedToX11()) {
-        offerOnPrimary(KnownApplications::pasteKeyFor(*target));
-        co_return;
-    }
     const PasteKey key = KnownApplications::pasteKeyFor(*target);
-    // What the key pastes is there before the wait for the bridge to take it.
+    // What the key pastes is there before the wait for the bridge to take it; X11's own
+    // clipboard has nothing between the write and the paste.
     offerOnPrimary(key);
+    if (!m_c.pasteboard->bridgedToX11())
+        co_return;
     const X11Selection selection =
         key == PasteKey::shiftInsert ? X11Selection::primary : X11Selection::clipboard;
     const QPointer<PasteService> self(this);
