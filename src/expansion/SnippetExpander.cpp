@@ -35,11 +35,20 @@ bool isPanelKeyCode(int virtualKey) {
            virtualKey == VirtualKey::UpArrow;
 }
 
+// The panel goes up once its keys are taken, where taking them takes a while.
+SnippetSuggestionPanel::Environment panelEnvironment(SnippetSuggestionPanel::Environment panel,
+                                                     QPointer<KeyGrabber> keys) {
+    if (!panel.keysPending && keys)
+        panel.keysPending = [keys] { return keys && keys->grabsPending(); };
+    return panel;
+}
+
 } // namespace
 
 SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_c(std::move(collaborators)),
-      m_panel(std::make_unique<SnippetSuggestionPanel>(m_c.panel)) {
+      m_panel(std::make_unique<SnippetSuggestionPanel>(
+          panelEnvironment(m_c.panel, m_c.panelKeys))) {
     if (m_c.panelKeys) {
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
@@ -441,10 +450,11 @@ void SnippetExpander::updateSuggestions() {
     }
     m_selected = 0;
     menu.selectedIndex = 0;
-    m_panel->showSuggestions(menu);
     // The keys are taken before the observation thread is told, so a key it forwards as a
-    // panel key never also reaches the application.
+    // panel key never also reaches the application, and before the panel shows, which waits
+    // for them.
     grabPanelKeys(true);
+    m_panel->showSuggestions(menu);
     m_c.tapState->setPanelVisible(true);
     Log::debug(snippets, QStringLiteral("Suggestion panel shown"),
                {{QStringLiteral("matches"), QString::number(rows.size())}});

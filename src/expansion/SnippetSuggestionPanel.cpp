@@ -234,6 +234,8 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
     }
     if (!life.lock() || !m_visible || generation != m_generation)
         co_return;
+    if (!co_await awaitKeys(generation))
+        co_return;
     placeAt(element);
     ++m_placements;
     emit placed(m_geometry);
@@ -247,6 +249,20 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
             }
         };
     }
+}
+
+Task<bool> SnippetSuggestionPanel::awaitKeys(quint64 generation) {
+    if (!m_env.keysPending || !m_env.scheduler)
+        co_return true;
+    std::weak_ptr<int> life = m_life;
+    const auto deadline = m_env.scheduler->now() + KeysLimit;
+    while (m_env.keysPending() && m_env.scheduler->now() < deadline) {
+        auto pause = m_env.scheduler->sleep(std::chrono::milliseconds(1));
+        co_await pause;
+        if (!life.lock() || !m_visible || generation != m_generation)
+            co_return false;
+    }
+    co_return true;
 }
 
 void SnippetSuggestionPanel::placeAt(const std::optional<FocusedElement>& element) {

@@ -50,6 +50,8 @@ class SnippetSuggestionPanel : public QObject {
 public:
     // How long a show waits for the focused element before it falls back to the pointer.
     static constexpr Duration CaretQueryLimit = std::chrono::milliseconds(250);
+    // How long a show waits for its keys to be taken before it goes up anyway.
+    static constexpr Duration KeysLimit = std::chrono::milliseconds(250);
     static constexpr int Width = 240;
     static constexpr int RowHeight = 28;
     static constexpr int VerticalPadding = 4;
@@ -69,6 +71,10 @@ public:
         // The caret as the input method reports it for the focused field, when it does; asked
         // before the accessibility interface.
         std::function<std::optional<QRect>()> caret;
+        // Whether the keys that pick a row are still on their way to what takes them from
+        // the application: the panel goes up once they are taken (or after KeysLimit), so a key
+        // the user presses on seeing it drives the panel.
+        std::function<bool()> keysPending;
     };
 
     explicit SnippetSuggestionPanel(Environment environment, QObject* parent = nullptr);
@@ -76,7 +82,8 @@ public:
 
     // Places the panel at the caret and shows it. The placement waits for the accessibility
     // answer (at most CaretQueryLimit, then beside the pointer until the answer moves it to the
-    // caret); the panel counts as visible from this call on.
+    // caret) and for its keys to be taken (at most KeysLimit); the panel counts as visible
+    // from this call on.
     void showSuggestions(const SnippetSuggestionMenu& menu);
     // Redraws a visible panel in place, keeping its top edge; nothing when hidden.
     void updateSuggestions(const SnippetSuggestionMenu& menu);
@@ -106,6 +113,7 @@ signals:
 
 private:
     Task<void> place(quint64 generation);
+    Task<bool> awaitKeys(quint64 generation);
     void placeAt(const std::optional<FocusedElement>& element);
     void applyGeometry(const QRect& geometry);
     QList<QPair<QRect, QRect>> screens() const;

@@ -138,3 +138,35 @@ TEST(SnippetSuggestionPanelTest, ShowsAtTheCaretAndUpdatesKeepTheTopEdge) {
 }
 
 } // namespace
+
+TEST(SnippetSuggestionPanelTest, ThePanelGoesUpOnceItsKeysAreTakenOrAfterTheLimit) {
+    VirtualScheduler scheduler;
+    bool pending = true;
+    SnippetSuggestionPanel::Environment environment{
+        nullptr, nullptr, &scheduler, [] { return pointer; }, [] { return screens; }};
+    environment.caret = [] { return std::optional<QRect>(QRect(300, 200, 0, 18)); };
+    environment.keysPending = [&pending] { return pending; };
+    SnippetSuggestionPanel panel(environment);
+    SnippetSuggestionMenu menu;
+    menu.items = {{"sig", "sig", "Signature"}};
+
+    panel.showSuggestions(menu);
+    scheduler.advance(std::chrono::milliseconds(20));
+    EXPECT_EQ(panel.placements(), 0) << "a Down pressed now would reach the application";
+    pending = false;
+    scheduler.advance(std::chrono::milliseconds(2));
+    EXPECT_EQ(panel.placements(), 1);
+    EXPECT_EQ(panel.geometry().topLeft(), QPoint(300, 238));
+
+    // Keys never taken (an engine that does not answer) do not keep the panel away for good;
+    // a show hidden meanwhile stays hidden.
+    panel.hide();
+    pending = true;
+    panel.showSuggestions(menu);
+    panel.hide();
+    panel.showSuggestions(menu);
+    scheduler.advance(SnippetSuggestionPanel::KeysLimit - std::chrono::milliseconds(5));
+    EXPECT_EQ(panel.placements(), 1);
+    scheduler.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(panel.placements(), 2);
+}

@@ -291,14 +291,20 @@ std::optional<QString> InputMethodBridge::selectedText() const {
     return m_surrounding->text.mid(std::min(cursor, anchor), std::abs(cursor - anchor));
 }
 
-quint32 InputMethodBridge::send(const char* method, const QList<QVariant>& arguments,
-                                bool numbered) {
-    if (m_engine.isEmpty())
-        return 0;
+QDBusMessage InputMethodBridge::engineCall(const char* method,
+                                           const QList<QVariant>& arguments) const {
     QDBusMessage call = QDBusMessage::createMethodCall(m_engine, QString::fromLatin1(P::EnginePath),
                                                        QString::fromLatin1(P::EngineInterface),
                                                        QString::fromLatin1(method));
     call.setAutoStartService(false);
+    call.setArguments(arguments);
+    return call;
+}
+
+quint32 InputMethodBridge::send(const char* method, const QList<QVariant>& arguments,
+                                bool numbered) {
+    if (m_engine.isEmpty())
+        return 0;
     quint32 serial = 0;
     QList<QVariant> body;
     if (numbered) {
@@ -306,9 +312,8 @@ quint32 InputMethodBridge::send(const char* method, const QList<QVariant>& argum
         body.append(serial);
     }
     body.append(arguments);
-    call.setArguments(body);
     // In order on the one connection; how each command ended comes back as Done.
-    m_connection.send(call);
+    m_connection.send(engineCall(method, body));
     return numbered ? serial : 1;
 }
 
@@ -323,7 +328,18 @@ void InputMethodBridge::setObserving(bool observing) {
 
 void InputMethodBridge::setPanelKeys(const QList<quint32>& keyvals) {
     m_panelKeys = keyvals;
-    send(P::SetPanelKeys, {QVariant::fromValue(keyvals)}, false);
+    if (m_engine.isEmpty())
+        return;
+    // Sent in order with the other commands; its answer says the engine has the keys, so the
+    // suggestion panel can wait for it before it goes up (a Down pressed at once would
+    // otherwise reach the field). Any answer counts, an error or a vanished engine included.
+    ++m_panelKeysUnanswered;
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_connection.asyncCall(engineCall(P::SetPanelKeys, {QVariant::fromValue(keyvals)})), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        --m_panelKeysUnanswered;
+    });
 }
 
 quint32 InputMethodBridge::hold() {

@@ -82,6 +82,9 @@ public:
     void setObserving(bool observing);
     bool isObserving() const { return m_observing; }
     void setPanelKeys(const QList<quint32>& keyvals);
+    // Whether the engine has yet to answer a change of the panel's keys: it takes the keys
+    // from the field only once it has them, and it answers after that.
+    bool panelKeysPending() const { return m_panelKeysUnanswered > 0; }
     quint32 hold();
     quint32 release(const QList<InputMethodKey>& typeFirst);
     quint32 tap(const QList<InputMethodKey>& keys);
@@ -109,6 +112,7 @@ private:
     void accept(const QString& engine, const QString& layout);
     void dropEngine();
     quint32 send(const char* method, const QList<QVariant>& arguments, bool numbered);
+    QDBusMessage engineCall(const char* method, const QList<QVariant>& arguments) const;
 
     QDBusConnection m_connection;
     QString m_engineProgram;
@@ -120,6 +124,7 @@ private:
     QString m_layout;
     bool m_observing = false;
     QList<quint32> m_panelKeys;
+    int m_panelKeysUnanswered = 0;
     std::optional<FieldFocus> m_focus;
     std::optional<FieldFocus> m_lastFocus;
     std::optional<QRect> m_caret;

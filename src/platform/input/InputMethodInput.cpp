@@ -244,6 +244,10 @@ void InputMethodKeyGrabber::ungrab(const KeyChord& chord) {
         sync();
 }
 
+bool InputMethodKeyGrabber::grabsPending() const {
+    return m_bridge && m_bridge->panelKeysPending();
+}
+
 void InputMethodKeyGrabber::sync() {
     if (!m_bridge)
         return;

@@ -85,6 +85,7 @@ public:
     GrabResult grab(const KeyChord& chord) override;
     void ungrab(const KeyChord& chord) override;
     QList<KeyChord> grabbedChords() const override { return m_chords; }
+    bool grabsPending() const override;
 
 private:
     void sync();

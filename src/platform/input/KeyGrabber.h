@@ -37,6 +37,9 @@ public:
     // Whether a grabbed key is down now: until its release the whole keyboard goes to this
     // grabber, so keys posted meanwhile would reach no application.
     virtual bool holdsKeyboard() const { return false; }
+    // Whether a grab or ungrab has yet to reach what takes the keys (an input-method engine
+    // learns them over the bus): until then a key pressed may still reach the application.
+    virtual bool grabsPending() const { return false; }
 
     // Makes the held set exactly `chords`: grabs what is new, gives back what is left out. The
     // result lists the chords that could not be grabbed.

@@ -210,4 +210,8 @@ bool RoutedKeyGrabber::holdsKeyboard() const {
     return m_x11 && m_x11->holdsKeyboard();
 }
 
+bool RoutedKeyGrabber::grabsPending() const {
+    return (m_x11 && m_x11->grabsPending()) || (m_engine && m_engine->grabsPending());
+}
+
 } // namespace penwick

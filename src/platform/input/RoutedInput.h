@@ -87,6 +87,7 @@ public:
     void ungrab(const KeyChord& chord) override;
     QList<KeyChord> grabbedChords() const override;
     bool holdsKeyboard() const override;
+    bool grabsPending() const override;
 
 private:
     std::unique_ptr<KeyGrabber> m_x11;
