@@ -389,9 +389,22 @@ void PasteService::offerOnPrimary(PasteKey key) {
 }
 
 Task<void> PasteService::waitForPasteSelection() {
+    if (!m_c.pasteboard || !m_c.scheduler)
+        co_return;
+    const QPointer<PasteService> self(this);
+    // A Wayland compositor tells the focused program of the new selection once it took the
+    // write: the paste key waits for that, as it comes through the input method, which is not
+    // ordered with the compositor's events.
+    const MonoTime deadline = m_c.scheduler->now() + WaylandWriteWait;
+    while (!m_c.pasteboard->writesTaken() && m_c.scheduler->now() < deadline) {
+        auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(1));
+        co_await pause;
+        if (!self || !m_c.pasteboard)
+            co_return;
+    }
     const auto target = keyTarget();
     // Programs with no X11 window take the keys and the clipboard from the Wayland side.
-    if (!target || target->windowId == 0 || !m_c.pasteboard || !m_c.scheduler)
+    if (!target || target->windowId == 0)
         co_return;
     const PasteKey key = KnownApplications::pasteKeyFor(*target);
     // What the key pastes is there before the wait for the bridge to take it; X11's own
@@ -401,7 +414,6 @@ Task<void> PasteService::waitForPasteSelection() {
         co_return;
     const X11Selection selection =
         key == PasteKey::shiftInsert ? X11Selection::primary : X11Selection::clipboard;
-    const QPointer<PasteService> self(this);
     const MonoTime began = m_c.scheduler->now();
     // Named: g++ 12 destroys a temporary in a co_await expression twice.
     auto waiting = m_c.pasteboard->waitForX11Owner(*m_c.scheduler, selection, X11SelectionWait);
@@ -428,6 +440,10 @@ bool PasteService::carriesFormatting(const TemplateContent& content) const {
 
 bool PasteService::canCommitText() const {
     return m_c.injector && m_c.injector->canCommitText();
+}
+
+bool PasteService::pastesByKey() const {
+    return !m_c.injector || m_c.injector->pastesByKey();
 }
 
 Task<bool> PasteService::commitText(QString text, std::optional<SoundFeedbackKind> feedback) {

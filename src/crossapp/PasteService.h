@@ -169,6 +169,9 @@ public:
     // Whether text can be typed into the field in front through the input method, with no
     // clipboard and no paste key (the engine serves that field).
     bool canCommitText() const;
+    // Whether a paste key reaches the field in front (false where the input method serves a
+    // field the compositor relays, which would take it as a plain key).
+    bool pastesByKey() const;
     // Types `text` into the field in front through the input method, replacing its selection as
     // typing does, then plays the feedback sound of `feedback`; true once the field took it.
     Task<bool> commitText(QString text, std::optional<SoundFeedbackKind> feedback = std::nullopt);
@@ -187,12 +190,14 @@ public:
     // (PRIMARY for Shift+Insert, else CLIPBOARD) has taken what was copied, at most
     // X11SelectionWait. A Wayland clipboard reaches XWayland's programs through the compositor's
     // bridge a moment after the write; a paste key before that pastes what was there before.
-    // Elsewhere (X11's own clipboard, Wayland programs) at once. For Shift+Insert the copied
+    // A Wayland program's paste waits only for the compositor to take the write (at most
+    // WaylandWriteWait); X11's own clipboard needs no wait. For Shift+Insert the copied
     // content goes on PRIMARY first, as simulatePaste() would put it there.
     // The wait ends as the bridge takes the selection, so its bound only matters where it is
     // late: a compositor under load has taken more than half a second.
     Task<void> waitForPasteSelection();
     static constexpr Duration X11SelectionWait = std::chrono::seconds(2);
+    static constexpr Duration WaylandWriteWait = std::chrono::milliseconds(500);
 
     // Deliveries of the program's content to other programs so far; with waitUntilFetched()
     // a caller learns when its paste has landed.

@@ -583,13 +583,10 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
         store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
     holdCopiedConfirmation(true);
-    std::optional<QString> typed;
-    if (const TemplateContent content = item->content();
-        !pasteService->carriesFormatting(content)) {
-        typed = TemplateStore::plainBody(content);
-        if (typed->isEmpty())
-            typed = item->title();
-    }
+    const TemplateContent content = item->content();
+    TypedForm typed{TemplateStore::plainBody(content), pasteService->carriesFormatting(content)};
+    if (typed.text.isEmpty())
+        typed.text = item->title();
     const QPointer<HelperWickCoordinator> self(this);
     m_c.scheduler.postAfter(PasteRestoreDelay, [self, session, ticket, typed] {
         if (self)
@@ -639,7 +636,7 @@ void HelperWickCoordinator::landPaste(quint64 ticket, Delivery delivery, AfterPa
 }
 
 void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint64 ticket,
-                                                          std::optional<QString> typed) {
+                                                          std::optional<TypedForm> typed) {
     if (session != m_session)
         return;
     holdCopiedConfirmation(false);
@@ -670,7 +667,7 @@ void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint
 
 void HelperWickCoordinator::finishPaste(quint64 session, std::optional<ApplicationIdentity> target,
                                         Duration waited, std::function<void(Delivery)> done,
-                                        const QString& what, std::optional<QString> typed) {
+                                        const QString& what, std::optional<TypedForm> typed) {
     if (session != m_session)
         return;
     if (!target || !m_appTracker.isFrontmost(*target)) {
@@ -702,11 +699,12 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                    : what == QStringLiteral("translation")
                                        ? translateFeedbackKind()
                                        : grammarFixFeedbackKind();
-    if (typed && pasteService->canCommitText()) {
+    if (typed && pasteService->canCommitText() &&
+        (!typed->rich || !pasteService->pastesByKey())) {
         // Typed into the field, which replaces its selection as typing does: no paste key, and
         // nothing the target must fetch from the clipboard.
         const QPointer<HelperWickCoordinator> self(this);
-        spawn([self, paste = QPointer<PasteService>(pasteService), text = *typed, kind, done,
+        spawn([self, paste = QPointer<PasteService>(pasteService), text = typed->text, kind, done,
                target, what]() -> Task<void> {
             const bool took = paste && co_await paste->commitText(text, kind);
             if (!self)
@@ -1145,9 +1143,8 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
     const QPointer<HelperWickCoordinator> self(this);
     // A result made from a plain selection is plain: typed where the input method serves the
     // field.
-    std::optional<QString> typed;
-    if (!m_capturedRichText || !m_capturedRichText->hasRichContent())
-        typed = end.plainText;
+    const TypedForm typed{end.plainText,
+                          m_capturedRichText && m_capturedRichText->hasRichContent()};
     m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, ticket, typed] {
         if (!self)
             return;

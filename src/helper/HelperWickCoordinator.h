@@ -242,9 +242,15 @@ private:
     bool copyTemplate(const std::shared_ptr<Template>& item);
     void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
                              const std::optional<ApplicationIdentity>& target);
-    // `typed`: the template as plain text where it carries no formatting.
+    // A result as the input method would type it: its plain text, and whether that loses
+    // formatting the paste key would carry.
+    struct TypedForm {
+        QString text;
+        bool rich = false;
+    };
+    // `typed`: the template as plain text.
     void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket,
-                                       std::optional<QString> typed);
+                                       std::optional<TypedForm> typed);
     // How a result reached the target: not at all, by the paste key, or typed by the input method.
     enum class Delivery { none, pasted, typed };
     // Ends paste `ticket`: pasted, waits for the target's fetch and logs `landedLine` when it
@@ -258,11 +264,12 @@ private:
     // pasted and the clipboard is put right before the opening reads it.
     void giveUpPasteBack();
     // Posts the paste once `target` is confirmed in front; `waited` so far past the delay. Where
-    // the input method serves the target's field, `typed` (the result as plain text, when it
-    // carries no formatting) is typed there instead, with no paste key.
+    // the input method serves the target's field, `typed` is typed there instead, with no paste
+    // key: when it carries no formatting, or when the field takes no paste key (one the
+    // compositor relays, which takes only plain text anyway).
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(Delivery)> done, const QString& what,
-                     std::optional<QString> typed = std::nullopt);
+                     std::optional<TypedForm> typed = std::nullopt);
     // The paste key into `target`, unless a new opening came meanwhile.
     void postPasteKey(quint64 session, const std::optional<ApplicationIdentity>& target,
                       SoundFeedbackTool kind, const std::function<void(Delivery)>& done,

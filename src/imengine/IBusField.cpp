@@ -70,8 +70,10 @@ public:
     void forwardKey(const KeyEvent& key) override {
         // IBus's Wayland front end forwards a key to KWin as a key symbol, and KWin 5.27 hands
         // a text-input program all but a few (BackSpace, Return, the arrows) as a key code it
-        // does not know: what a key types is committed instead, in the same order.
-        if (*m_engine->client == "wayland" && !(key.state & CommandModifiers)) {
+        // does not know; GNOME Shell 43 hands it on without its modifiers (a Shift+h types
+        // "h"): what a key types is committed instead, in the same order.
+        if ((*m_engine->client == "wayland" || *m_engine->client == "gnome-shell") &&
+            !(key.state & CommandModifiers)) {
             const gunichar c = ibus_keyval_to_unicode(key.keyval);
             if (c >= 0x20 && c != 0x7f && g_unichar_validate(c)) {
                 if (!key.released)

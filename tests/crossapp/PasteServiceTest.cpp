@@ -787,6 +787,25 @@ TEST_F(PasteServiceTest, AnXWaylandProgramWaitsForTheBridgeToTakeTheSelectionItP
     EXPECT_TRUE(ready->finished);
     EXPECT_TRUE(log.contains("XWayland did not take the clipboard in time"));
     paste().abandonPaste(ticket);
+
+    // A Wayland program, known or not, gets its paste key once the compositor took the write
+    // (and has told the program of it); a compositor that never answers costs the bound.
+    for (const ApplicationIdentity& target : {ApplicationIdentity{"foot", "foot", {}, 0, 0},
+                                              ApplicationIdentity{}}) {
+        frontmost().setFrontmost(target);
+        pasteboard().holdWrites(true);
+        auto waiting = test::start(paste().waitForPasteSelection());
+        scheduler.advance(50ms);
+        EXPECT_FALSE(waiting->finished);
+        pasteboard().holdWrites(false);
+        scheduler.advance(1ms);
+        EXPECT_TRUE(waiting->finished);
+    }
+    pasteboard().holdWrites(true);
+    auto unanswered = test::start(paste().waitForPasteSelection());
+    scheduler.advance(PasteService::WaylandWriteWait);
+    EXPECT_TRUE(unanswered->finished);
+    pasteboard().holdWrites(false);
 }
 
 TEST_F(PasteServiceTest, APasteBegunWhileAnotherRunsKeepsTheUsersClipboard) {

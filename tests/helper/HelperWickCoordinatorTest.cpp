@@ -866,6 +866,16 @@ TEST_F(CoordinatorTest, WhereTheInputMethodServesTheFieldAPlainResultIsTypedNotP
     EXPECT_EQ(pastes(), 1) << "a formatted template goes through the clipboard";
     scheduler.advance(PasteService::DefaultPasteLandingWait);
 
+    // A field the compositor relays takes a paste key as a plain key ("v"): the formatted
+    // template is typed there as its plain text instead.
+    injector().setPastesByKey(false);
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    EXPECT_EQ(injector().committed(), (QStringList{"Your invoice", "the invoice", "Your invoice"}));
+    EXPECT_EQ(pastes(), 1) << "no paste key into the relayed field";
+    injector().setPastesByKey(true);
+
     invoice->setRichBodyHTML(std::nullopt);
     injector().setCommitsText(true, false);
     log.clear();

@@ -153,10 +153,12 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return session().clipboard() == "the user's own"; }))
             << session().clipboard().toStdString();
 
+        // Typed on at once, a capital among the keys the expansion holds and types after it.
         editor.clear();
-        ASSERT_TRUE(session().type(QStringLiteral("x ;sg2 ")));
+        ASSERT_TRUE(session().type(QStringLiteral("x ;sg2 Hi")));
         ASSERT_TRUE(expanded(3));
-        EXPECT_EQ(editor.text(), "x Best, Bo");
+        EXPECT_TRUE(waitUntil([&] { return editor.text() == "x Best, BoHi"; }))
+            << editor.text().toStdString();
         EXPECT_TRUE(log.contains("through=input method"));
 
         editor.clear();

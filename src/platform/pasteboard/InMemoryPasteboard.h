@@ -31,6 +31,9 @@ public:
         changeTo();
     }
     bool ownsContents() const override { return m_owned; }
+    bool writesTaken() const override { return !m_writesHeld; }
+    // Plays a Wayland compositor that has yet to handle the writes (true) or has (false).
+    void holdWrites(bool held) { m_writesHeld = held; }
     qint64 deliveryCount() const override { return m_deliveryCount; }
     void setPasteTarget(std::optional<PasteTarget> target) override { m_target = target; }
     qint64 targetDeliveryCount() const override { return m_targetDeliveryCount; }
@@ -108,6 +111,7 @@ private:
     PasteboardItem m_item;
     bool m_owned = false;
     bool m_withPrimary = false;
+    bool m_writesHeld = false;
     PasteboardItem m_primary;
     bool m_primaryOwned = false;
     std::optional<PasteTarget> m_primaryHolder;

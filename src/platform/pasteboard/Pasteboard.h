@@ -39,6 +39,10 @@ public:
 
     // Whether the content is the program's own (written by write()).
     virtual bool ownsContents() const = 0;
+    // Whether the display server has handled the program's writes so far. A Wayland
+    // compositor takes a write a moment after it is made: a paste key sent before that may
+    // paste what was there before.
+    virtual bool writesTaken() const { return true; }
     // How many requests of other programs for the program's own content were answered.
     virtual qint64 deliveryCount() const = 0;
 

@@ -133,7 +133,8 @@ public:
             (primary ? m_ownPrimary : m_ownClipboard) = item;
         }
         ++m_changes;
-        post([this, primary, item] {
+        const qint64 write = ++m_writes;
+        post([this, primary, item, write] {
             zwlr_data_control_source_v1* source =
                 zwlr_data_control_manager_v1_create_data_source(m_manager);
             zwlr_data_control_source_v1_add_listener(source, &SourceListener, this);
@@ -151,6 +152,7 @@ public:
                 zwlr_data_control_device_v1_set_primary_selection(m_device, source);
             else
                 zwlr_data_control_device_v1_set_selection(m_device, source);
+            askTaken(write);
         });
     }
 
@@ -160,11 +162,14 @@ public:
             (primary ? m_ownPrimary : m_ownClipboard).reset();
         }
         ++m_changes;
-        post([this, primary] {
+        const qint64 write = ++m_writes;
+        post([this, primary, write] {
             std::lock_guard lock(m_lock);
             zwlr_data_control_source_v1*& current = primary ? m_primarySource : m_clipboardSource;
-            if (!current)
+            if (!current) {
+                askTaken(write);
                 return;
+            }
             m_sourceItems.erase(current);
             zwlr_data_control_source_v1_destroy(current);
             current = nullptr;
@@ -172,8 +177,13 @@ public:
                 zwlr_data_control_device_v1_set_primary_selection(m_device, nullptr);
             else
                 zwlr_data_control_device_v1_set_selection(m_device, nullptr);
+            askTaken(write);
         });
     }
+
+    // Whether the compositor has handled every write so far: the focused program then has the
+    // new selection's offer in its queue before any key sent after this.
+    bool writesTaken() const { return m_writesTaken.load() >= m_writes.load(); }
 
     std::optional<PasteboardItem> own(bool primary) const {
         std::lock_guard lock(m_lock);
@@ -283,6 +293,9 @@ private:
             m_sourceItems.clear();
             m_clipboardSource = m_primarySource = nullptr;
         }
+        for (const auto& [sync, write] : m_syncs)
+            wl_callback_destroy(sync);
+        m_syncs.clear();
         if (m_device)
             zwlr_data_control_device_v1_destroy(m_device);
         if (m_manager)
@@ -459,6 +472,27 @@ private:
         self->notifyChanged();
     }
 
+    // The compositor answers a sync once it has handled every request before it: write
+    // `write` is taken then. Answers come in order. Called on the Wayland thread, which owns
+    // m_syncs.
+    void askTaken(qint64 write) {
+        wl_callback* sync = wl_display_sync(m_display);
+        wl_callback_add_listener(sync, &SyncListener, this);
+        m_syncs.emplace_back(sync, write);
+    }
+    static void onSyncDone(void* data, wl_callback* sync, uint32_t) {
+        auto* self = static_cast<Connection*>(data);
+        while (!self->m_syncs.empty()) {
+            const auto [callback, write] = self->m_syncs.front();
+            self->m_syncs.pop_front();
+            wl_callback_destroy(callback);
+            self->m_writesTaken = std::max(self->m_writesTaken.load(), write);
+            if (callback == sync)
+                break;
+        }
+    }
+
+    static constexpr wl_callback_listener SyncListener = {&onSyncDone};
     static constexpr wl_registry_listener RegistryListener = {&onGlobal, &onGlobalRemove};
     static constexpr zwlr_data_control_device_v1_listener DeviceListener = {
         &onDataOffer, &onSelection, &onFinished, &onPrimarySelection};
@@ -495,6 +529,9 @@ private:
     std::optional<PasteboardItem> m_ownClipboard;
     std::optional<PasteboardItem> m_ownPrimary;
     std::atomic<qint64> m_changes{0};
+    std::atomic<qint64> m_writes{0};
+    std::atomic<qint64> m_writesTaken{0};
+    std::deque<std::pair<wl_callback*, qint64>> m_syncs;
     std::atomic<qint64> m_deliveries{0};
 };
 
@@ -558,6 +595,10 @@ void WaylandPasteboard::clear() {
         return;
     m_connection->withdraw(false);
     emit changed();
+}
+
+bool WaylandPasteboard::writesTaken() const {
+    return !isAvailable() || m_connection->writesTaken();
 }
 
 bool WaylandPasteboard::ownsContents() const {

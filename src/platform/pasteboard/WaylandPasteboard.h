@@ -44,6 +44,7 @@ public:
     void write(const PasteboardItem& item) override;
     void clear() override;
     bool ownsContents() const override;
+    bool writesTaken() const override;
     qint64 deliveryCount() const override;
 
     bool hasPrimary() const override;
