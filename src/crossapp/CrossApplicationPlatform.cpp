@@ -31,7 +31,7 @@ CrossApplicationPlatform::operator=(CrossApplicationPlatform&&) noexcept = defau
 
 namespace {
 
-std::unique_ptr<Pasteboard> x11Pasteboard() {
+std::unique_ptr<X11Pasteboard> x11Pasteboard() {
     auto x11 = std::make_unique<X11Pasteboard>();
     QObject::connect(x11.get(), &X11Pasteboard::ownerUnreachable, [] {
         Log::warning(Log::Category::app,
@@ -58,8 +58,13 @@ std::unique_ptr<Pasteboard> sessionPasteboard(const DisplaySession& session) {
             return wayland;
         }
     }
-    if (session.allowsCrossApplicationInput())
-        return x11Pasteboard();
+    if (session.allowsCrossApplicationInput()) {
+        auto x11 = x11Pasteboard();
+        if (session.isWaylandSession())
+            x11->bridgeToWayland(
+                qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")));
+        return x11;
+    }
     return std::make_unique<QtPasteboard>();
 }
 

@@ -402,6 +402,10 @@ Task<void> PasteService::waitForPasteSelection() {
         if (!self || !m_c.pasteboard)
             co_return;
     }
+    // What was read of it before the paste key is not the paste: a clipboard manager's copy
+    // (GNOME's own compositor keeps one).
+    if (m_paste && m_c.pasteboard->writesTaken())
+        m_paste->targetFetchesBefore = m_c.pasteboard->targetDeliveryCount();
     const auto target = keyTarget();
     // Programs with no X11 window take the keys and the clipboard from the Wayland side.
     if (!target || target->windowId == 0)

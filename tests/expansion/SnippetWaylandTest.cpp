@@ -136,7 +136,8 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
         EXPECT_TRUE(waitUntil([&] { return holdsTemplate(field.text()); }))
             << field.text().toStdString();
         EXPECT_TRUE(field.text().startsWith("Marker Kind regards, Ann"));
-        EXPECT_TRUE(platform.pasteboard->writesTaken()) << "the compositor answered the write";
+        EXPECT_TRUE(waitUntil([&] { return platform.pasteboard->writesTaken(); }))
+            << "the compositor took the writes";
         EXPECT_TRUE(field.ask(QStringLiteral("formats")).startsWith("formats Ann|"))
             << field.ask(QStringLiteral("formats")).toStdString();
 

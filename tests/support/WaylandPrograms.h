@@ -64,7 +64,15 @@ public:
                        return took;
                    },
                    timeoutMs) &&
-               waitUntil([&] { return text().isEmpty(); }, 5000);
+               // A program still starting may drop the keys that empty it too.
+               waitUntil(
+                   [&] {
+                       if (text().isEmpty())
+                           return true;
+                       clear();
+                       return text().isEmpty();
+                   },
+                   10000);
     }
 
 protected:

@@ -207,8 +207,22 @@ void X11Pasteboard::write(const PasteboardItem& item) {
         qt->write(item);
         return;
     }
+    m_targetsAtWrite = m_owner.targetsAsked(X11Selection::clipboard);
+    m_deliveriesAtWrite = m_deliveryCount;
     m_owner.own(X11Selection::clipboard, item);
     noteChange();
+}
+
+void X11Pasteboard::bridgeToWayland(bool compositorKeepsCopy) {
+    m_bridgedToWayland = true;
+    m_compositorKeepsCopy = compositorKeepsCopy;
+}
+
+bool X11Pasteboard::writesTaken() const {
+    if (!m_bridgedToWayland || standIn() || !m_owner.owns(X11Selection::clipboard))
+        return true;
+    return m_owner.targetsAsked(X11Selection::clipboard) > m_targetsAtWrite &&
+           (!m_compositorKeepsCopy || m_deliveryCount > m_deliveriesAtWrite);
 }
 
 void X11Pasteboard::clear() {

@@ -41,6 +41,12 @@ public:
     void write(const PasteboardItem& item) override;
     void clear() override;
     bool ownsContents() const override;
+    // In a Wayland session the compositor carries this clipboard to Wayland programs: it asks
+    // what each write offers before it tells them of it, and GNOME's, which keeps a copy of the
+    // clipboard for when its owner goes, then reads the text at once. A write counts as taken
+    // once that is done.
+    void bridgeToWayland(bool compositorKeepsCopy);
+    bool writesTaken() const override;
     qint64 deliveryCount() const override;
 
     void setPasteTarget(std::optional<PasteTarget> target) override;
@@ -87,6 +93,10 @@ private:
     qint64 m_changeCount = 0;
     qint64 m_deliveryCount = 0;
     qint64 m_targetDeliveryCount = 0;
+    bool m_bridgedToWayland = false;
+    bool m_compositorKeepsCopy = false;
+    qint64 m_targetsAtWrite = 0;
+    qint64 m_deliveriesAtWrite = 0;
 };
 
 } // namespace penwick

@@ -95,6 +95,7 @@ public:
     }
 
     // The mirror the owner's methods read without waiting.
+    qint64 targetsAsked(X11Selection selection) const { return m_targetsAsked[int(selection)]; }
     bool owns(X11Selection selection) const {
         const std::lock_guard lock(m_mirrorMutex);
         return m_mirror[indexOf(selection)].owned;
@@ -223,6 +224,8 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
     std::atomic<bool> m_stop = false;
+    // TARGETS asked of each selection while the program owned it.
+    std::array<std::atomic<qint64>, 2> m_targetsAsked{};
     int m_wake = -1;
     std::thread m_thread;
 };
@@ -713,6 +716,7 @@ void X11SelectionOwner::Worker::onRequest(const xcb_selection_request_event_t* r
         return;
     }
     if (request->target == m_targetsAtom) {
+        ++m_targetsAsked[int(selection->which)];
         const QList<xcb_atom_t> targets = targetsOf(item);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                             XCB_ATOM_ATOM, 32, uint32_t(targets.size()), targets.constData());
@@ -875,6 +879,10 @@ void X11SelectionOwner::clear(X11Selection selection) {
 
 bool X11SelectionOwner::owns(X11Selection selection) const {
     return m_worker->owns(selection);
+}
+
+qint64 X11SelectionOwner::targetsAsked(X11Selection selection) const {
+    return m_worker->targetsAsked(selection);
 }
 
 PasteboardItem X11SelectionOwner::content(X11Selection selection) const {

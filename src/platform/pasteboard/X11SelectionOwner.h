@@ -72,6 +72,9 @@ public:
     // Leaves `selection` to nobody, whoever owns it.
     void clear(X11Selection selection);
     bool owns(X11Selection selection) const;
+    // How often another program has asked what `selection` offers (TARGETS) while the program
+    // owned it; any thread.
+    qint64 targetsAsked(X11Selection selection) const;
     // owns() once the owner's thread has read all the server sent it until now (one round
     // trip): a selection taken away a moment ago is no longer owned, one taken back still is.
     bool ownsNow(X11Selection selection) const;

@@ -66,6 +66,26 @@ TEST_F(X11SelectionOwnerTest, OnlyTheTargetsFetchesAreTargetDeliveries) {
     ASSERT_TRUE(waitUntil([&] { return pasteboard.targetDeliveryCount() > before; }));
 }
 
+// In a Wayland session the compositor asks what each write offers before Wayland programs
+// hear of it (and GNOME's reads the text for its copy): a write is taken once that happened.
+// The helper's read of the clipboard asks TARGETS and then the text, as the compositor does.
+TEST_F(X11SelectionOwnerTest, BridgedToWaylandAWriteIsTakenOnceTheCompositorAskedForIt) {
+    for (const bool keepsCopy : {false, true}) {
+        SCOPED_TRACE(keepsCopy ? "keeps a copy" : "asks only");
+        X11Pasteboard bridged;
+        ASSERT_TRUE(bridged.isConnected());
+        bridged.bridgeToWayland(keepsCopy);
+        bridged.write(textItem("for Wayland"));
+        EXPECT_FALSE(bridged.writesTaken());
+        EXPECT_EQ(manager.ask("clipboard").section('|', 1), "for Wayland");
+        EXPECT_TRUE(waitUntil([&] { return bridged.writesTaken(); }));
+        bridged.write(textItem("again"));
+        EXPECT_FALSE(bridged.writesTaken()) << "each write is asked for anew";
+    }
+    pasteboard.write(textItem("on X11"));
+    EXPECT_TRUE(pasteboard.writesTaken()) << "X11's own clipboard needs nobody";
+}
+
 TEST_F(X11SelectionOwnerTest, LargeContentGoesWholeByIncr) {
     QString large;
     for (int i = 0; large.size() < 3 * X11SelectionOwner::IncrThreshold; ++i)
