@@ -53,6 +53,12 @@ SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
     }
+    // On screen from here on, its keys taken.
+    connect(m_panel.get(), &SnippetSuggestionPanel::placed, this, [](const QRect& geometry) {
+        Log::debug(snippets, QStringLiteral("Suggestion panel placed"),
+                   {{QStringLiteral("x"), QString::number(geometry.x())},
+                    {QStringLiteral("y"), QString::number(geometry.y())}});
+    });
 }
 
 const QList<KeyChord>& SnippetExpander::panelChords() {

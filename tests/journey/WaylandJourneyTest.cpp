@@ -195,9 +195,12 @@ TEST_F(WaylandJourney, SnippetsAndSuggestionsInTheSessionsPrograms) {
 
         // The suggestion panel under the caret: Down picks the second row, Return expands it,
         // and neither key reaches the editor.
+        // The keys go once this show is on screen, as a person presses them on seeing it.
         editor.clear();
+        const QString placed = QStringLiteral("Suggestion panel placed");
+        m_told[placed] = int(log().count(placed));
         ASSERT_TRUE(session().type(QStringLiteral("Hi ;sg")));
-        ASSERT_TRUE(logged(QStringLiteral("Suggestion panel shown")));
+        ASSERT_TRUE(logged(placed));
         shot(QStringLiteral("7-suggestions"));
         ASSERT_TRUE(session().key(QStringLiteral("Down")));
         ASSERT_TRUE(session().key(QStringLiteral("Return")));

@@ -162,9 +162,12 @@ protected:
         EXPECT_TRUE(log.contains("through=input method"));
 
         editor.clear();
+        // The keys go once the panel is up, as a person presses them on seeing it: the earlier
+        // keywords showed it too, so this show is the one placed after them.
         SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+        const int before = panel.placements();
         ASSERT_TRUE(session().type(QStringLiteral(";sg")));
-        ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > before; }));
         ASSERT_TRUE(session().key(QStringLiteral("Down")));
         ASSERT_TRUE(session().key(QStringLiteral("Return")));
         ASSERT_TRUE(expanded(4));
