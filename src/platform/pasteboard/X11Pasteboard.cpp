@@ -100,6 +100,11 @@ X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
     : Pasteboard(parent), m_owner(display), m_display(display),
       m_notices(std::make_unique<NoticeWatch>()) {
     connect(&m_owner, &X11SelectionOwner::transferred, this, &X11Pasteboard::onTransferred);
+    connect(&m_owner, &X11SelectionOwner::targetsAsked, this,
+            [this](X11Selection selection, quint64 generation) {
+                if (selection == X11Selection::clipboard && generation == m_writeGeneration)
+                    m_writeAsked = true;
+            });
     // Another program's change counts once Qt has heard of it (its XFixes notice), not when
     // the owner's thread hears it lost the clipboard: until then QClipboard reads with an event
     // time older than the new owner's, which the owner refuses, and the copy reads as empty.
@@ -146,6 +151,8 @@ void X11Pasteboard::noteChange() {
 }
 
 void X11Pasteboard::onTransferred(const SelectionTransfer& transfer) {
+    if (transfer.selection == X11Selection::clipboard && transfer.generation == m_writeGeneration)
+        m_writeRead = true;
     ++m_deliveryCount;
     emit delivered(transfer.type);
     if (m_hasTarget && !transfer.fromTarget)
@@ -207,9 +214,9 @@ void X11Pasteboard::write(const PasteboardItem& item) {
         qt->write(item);
         return;
     }
-    m_targetsAtWrite = m_owner.targetsAsked(X11Selection::clipboard);
-    m_deliveriesAtWrite = m_deliveryCount;
     m_owner.own(X11Selection::clipboard, item);
+    m_writeGeneration = m_owner.generation(X11Selection::clipboard);
+    m_writeAsked = m_writeRead = false;
     noteChange();
 }
 
@@ -221,8 +228,7 @@ void X11Pasteboard::bridgeToWayland(bool compositorKeepsCopy) {
 bool X11Pasteboard::writesTaken() const {
     if (!m_bridgedToWayland || standIn() || !m_owner.owns(X11Selection::clipboard))
         return true;
-    return m_owner.targetsAsked(X11Selection::clipboard) > m_targetsAtWrite &&
-           (!m_compositorKeepsCopy || m_deliveryCount > m_deliveriesAtWrite);
+    return m_writeAsked && (!m_compositorKeepsCopy || m_writeRead);
 }
 
 void X11Pasteboard::clear() {

@@ -95,8 +95,10 @@ private:
     qint64 m_targetDeliveryCount = 0;
     bool m_bridgedToWayland = false;
     bool m_compositorKeepsCopy = false;
-    qint64 m_targetsAtWrite = 0;
-    qint64 m_deliveriesAtWrite = 0;
+    // What the compositor did with the last write: asked what it offers, read it.
+    quint64 m_writeGeneration = 0;
+    bool m_writeAsked = false;
+    bool m_writeRead = false;
 };
 
 } // namespace penwick

@@ -95,7 +95,7 @@ public:
     }
 
     // The mirror the owner's methods read without waiting.
-    qint64 targetsAsked(X11Selection selection) const { return m_targetsAsked[int(selection)]; }
+    quint64 generation(X11Selection selection) const { return m_generations[indexOf(selection)]; }
     bool owns(X11Selection selection) const {
         const std::lock_guard lock(m_mirrorMutex);
         return m_mirror[indexOf(selection)].owned;
@@ -224,8 +224,8 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
     std::atomic<bool> m_stop = false;
-    // TARGETS asked of each selection while the program owned it.
-    std::array<std::atomic<qint64>, 2> m_targetsAsked{};
+    // Each selection's ownerships so far: what a request was answered from.
+    std::array<std::atomic<quint64>, 2> m_generations{};
     int m_wake = -1;
     std::thread m_thread;
 };
@@ -509,6 +509,7 @@ bool X11SelectionOwner::Worker::own(X11Selection which, const PasteboardItem& it
     // A loss already on the wire is heard first, so that its time counts below.
     drainEvents();
     Selection& selection = m_selections[indexOf(which)];
+    ++m_generations[indexOf(which)];
     // The content is in place before the server sends anyone here.
     setMirror(which, true, item);
     selection.reclaims = 0;
@@ -715,12 +716,17 @@ void X11SelectionOwner::Worker::onRequest(const xcb_selection_request_event_t* r
         sendNotify(request, XCB_NONE);
         return;
     }
+    const quint64 generation = m_generations[indexOf(selection->which)];
     if (request->target == m_targetsAtom) {
-        ++m_targetsAsked[int(selection->which)];
         const QList<xcb_atom_t> targets = targetsOf(item);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                             XCB_ATOM_ATOM, 32, uint32_t(targets.size()), targets.constData());
         sendNotify(request, property);
+        X11SelectionOwner* owner = m_owner;
+        const X11Selection which = selection->which;
+        QMetaObject::invokeMethod(
+            owner, [owner, which, generation] { emit owner->targetsAsked(which, generation); },
+            Qt::QueuedConnection);
         return;
     }
     if (request->target == m_timestampAtom) {
@@ -736,7 +742,8 @@ void X11SelectionOwner::Worker::onRequest(const xcb_selection_request_event_t* r
         return;
     }
     SelectionTransfer transfer{selection->which, served->mimeType, request->requestor,
-                               isTargetWindow(request->requestor), served->data.size()};
+                               isTargetWindow(request->requestor), served->data.size(),
+                               generation};
     if (served->data.size() > IncrThreshold) {
         startIncr(request, property, std::move(*served), transfer);
         return;
@@ -881,8 +888,8 @@ bool X11SelectionOwner::owns(X11Selection selection) const {
     return m_worker->owns(selection);
 }
 
-qint64 X11SelectionOwner::targetsAsked(X11Selection selection) const {
-    return m_worker->targetsAsked(selection);
+quint64 X11SelectionOwner::generation(X11Selection selection) const {
+    return m_worker->generation(selection);
 }
 
 PasteboardItem X11SelectionOwner::content(X11Selection selection) const {

@@ -32,6 +32,8 @@ struct SelectionTransfer {
     // The paste target's client asked; false for everyone else (clipboard managers).
     bool fromTarget = false;
     qsizetype bytes = 0;
+    // The ownership the content was served from (see generation()).
+    quint64 generation = 0;
 };
 
 // An X11 selection owner of the program's own, on a connection and a thread of its own: it
@@ -72,9 +74,8 @@ public:
     // Leaves `selection` to nobody, whoever owns it.
     void clear(X11Selection selection);
     bool owns(X11Selection selection) const;
-    // How often another program has asked what `selection` offers (TARGETS) while the program
-    // owned it; any thread.
-    qint64 targetsAsked(X11Selection selection) const;
+    // Which of the program's ownerships of `selection` is the latest (each own() makes one).
+    quint64 generation(X11Selection selection) const;
     // owns() once the owner's thread has read all the server sent it until now (one round
     // trip): a selection taken away a moment ago is no longer owned, one taken back still is.
     bool ownsNow(X11Selection selection) const;
@@ -91,6 +92,8 @@ signals:
     void connectionKnown(bool connected);
     // A request for content was answered in full (INCR: its last chunk written).
     void transferred(const SelectionTransfer& transfer);
+    // Another program asked what `selection` offers (TARGETS) of ownership `generation`.
+    void targetsAsked(penwick::X11Selection selection, quint64 generation);
     // Another program took `selection`, and it was not taken back.
     void lost(X11Selection selection);
 
