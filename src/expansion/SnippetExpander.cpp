@@ -47,8 +47,8 @@ SnippetSuggestionPanel::Environment panelEnvironment(SnippetSuggestionPanel::Env
 
 SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_c(std::move(collaborators)),
-      m_panel(std::make_unique<SnippetSuggestionPanel>(
-          panelEnvironment(m_c.panel, m_c.panelKeys))) {
+      m_panel(
+          std::make_unique<SnippetSuggestionPanel>(panelEnvironment(m_c.panel, m_c.panelKeys))) {
     if (m_c.panelKeys) {
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });

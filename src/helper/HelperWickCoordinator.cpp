@@ -699,8 +699,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                    : what == QStringLiteral("translation")
                                        ? translateFeedbackKind()
                                        : grammarFixFeedbackKind();
-    if (typed && pasteService->canCommitText() &&
-        (!typed->rich || !pasteService->pastesByKey())) {
+    if (typed && pasteService->canCommitText() && (!typed->rich || !pasteService->pastesByKey())) {
         // Typed into the field, which replaces its selection as typing does: no paste key, and
         // nothing the target must fetch from the clipboard.
         const QPointer<HelperWickCoordinator> self(this);

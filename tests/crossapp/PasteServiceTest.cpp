@@ -790,8 +790,8 @@ TEST_F(PasteServiceTest, AnXWaylandProgramWaitsForTheBridgeToTakeTheSelectionItP
 
     // A Wayland program, known or not, gets its paste key once the compositor took the write
     // (and has told the program of it); a compositor that never answers costs the bound.
-    for (const ApplicationIdentity& target : {ApplicationIdentity{"foot", "foot", {}, 0, 0},
-                                              ApplicationIdentity{}}) {
+    for (const ApplicationIdentity& target :
+         {ApplicationIdentity{"foot", "foot", {}, 0, 0}, ApplicationIdentity{}}) {
         frontmost().setFrontmost(target);
         pasteboard().holdWrites(true);
         auto waiting = test::start(paste().waitForPasteSelection());

@@ -142,8 +142,8 @@ TEST(SnippetSuggestionPanelTest, ShowsAtTheCaretAndUpdatesKeepTheTopEdge) {
 TEST(SnippetSuggestionPanelTest, ThePanelGoesUpOnceItsKeysAreTakenOrAfterTheLimit) {
     VirtualScheduler scheduler;
     bool pending = true;
-    SnippetSuggestionPanel::Environment environment{
-        nullptr, nullptr, &scheduler, [] { return pointer; }, [] { return screens; }};
+    SnippetSuggestionPanel::Environment environment{nullptr, nullptr, &scheduler,
+                                                    [] { return pointer; }, [] { return screens; }};
     environment.caret = [] { return std::optional<QRect>(QRect(300, 200, 0, 18)); };
     environment.keysPending = [&pending] { return pending; };
     SnippetSuggestionPanel panel(environment);

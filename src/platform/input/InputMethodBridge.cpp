@@ -336,10 +336,11 @@ void InputMethodBridge::setPanelKeys(const QList<quint32>& keyvals) {
     ++m_panelKeysUnanswered;
     auto* watcher = new QDBusPendingCallWatcher(
         m_connection.asyncCall(engineCall(P::SetPanelKeys, {QVariant::fromValue(keyvals)})), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        --m_panelKeysUnanswered;
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                --m_panelKeysUnanswered;
+            });
 }
 
 quint32 InputMethodBridge::hold() {

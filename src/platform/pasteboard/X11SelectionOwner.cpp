@@ -741,9 +741,9 @@ void X11SelectionOwner::Worker::onRequest(const xcb_selection_request_event_t* r
         sendNotify(request, XCB_NONE);
         return;
     }
-    SelectionTransfer transfer{selection->which, served->mimeType, request->requestor,
-                               isTargetWindow(request->requestor), served->data.size(),
-                               generation};
+    SelectionTransfer transfer{selection->which,    served->mimeType,
+                               request->requestor,  isTargetWindow(request->requestor),
+                               served->data.size(), generation};
     if (served->data.size() > IncrThreshold) {
         startIncr(request, property, std::move(*served), transfer);
         return;
