@@ -3,6 +3,7 @@
 #include "crossapp/TemplateFormatting.h"
 #include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WithTimeout.h"
 #include "logging/Log.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyInjector.h"
@@ -395,16 +396,16 @@ Task<void> PasteService::waitForPasteSelection() {
     // A Wayland compositor tells the focused program of the new selection once it took the
     // write: the paste key waits for that, as it comes through the input method, which is not
     // ordered with the compositor's events.
-    const MonoTime deadline = m_c.scheduler->now() + WaylandWriteWait;
-    while (!m_c.pasteboard->writesTaken() && m_c.scheduler->now() < deadline) {
-        auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(1));
-        co_await pause;
-        if (!self || !m_c.pasteboard)
-            co_return;
-    }
+    Pasteboard* board = m_c.pasteboard;
+    auto taking = pollUntil(
+        *m_c.scheduler, [board] { return board->writesTaken(); }, WaylandWriteWait,
+        [self] { return !self.isNull(); });
+    const bool written = co_await taking;
+    if (!self)
+        co_return;
     // What was read of it before the paste key is not the paste: a clipboard manager's copy
     // (GNOME's own compositor keeps one).
-    if (m_paste && m_c.pasteboard->writesTaken())
+    if (m_paste && written)
         m_paste->targetFetchesBefore = m_c.pasteboard->targetDeliveryCount();
     const auto target = keyTarget();
     // Programs with no X11 window take the keys and the clipboard from the Wayland side.

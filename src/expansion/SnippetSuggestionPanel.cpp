@@ -255,14 +255,15 @@ Task<bool> SnippetSuggestionPanel::awaitKeys(quint64 generation) {
     if (!m_env.keysPending || !m_env.scheduler)
         co_return true;
     std::weak_ptr<int> life = m_life;
-    const auto deadline = m_env.scheduler->now() + KeysLimit;
-    while (m_env.keysPending() && m_env.scheduler->now() < deadline) {
-        auto pause = m_env.scheduler->sleep(std::chrono::milliseconds(1));
-        co_await pause;
-        if (!life.lock() || !m_visible || generation != m_generation)
-            co_return false;
-    }
-    co_return true;
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto waiting = pollUntil(
+        *m_env.scheduler, [pending = m_env.keysPending] { return !pending(); }, KeysLimit,
+        [this, life, generation] {
+            return life.lock() && m_visible && generation == m_generation;
+        });
+    co_await waiting;
+    // Up either way once the limit is over, unless the show is gone.
+    co_return life.lock() && m_visible&& generation == m_generation;
 }
 
 void SnippetSuggestionPanel::placeAt(const std::optional<FocusedElement>& element) {

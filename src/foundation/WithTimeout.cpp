@@ -18,4 +18,18 @@ QString TimeoutError::describe(double seconds) {
 TimeoutError::TimeoutError(double seconds)
     : Error(QStringLiteral("penwick.timeout"), 1, describe(seconds)), m_seconds(seconds) {}
 
+Task<bool> pollUntil(Scheduler& scheduler, std::function<bool()> done, Duration limit,
+                     std::function<bool()> alive) {
+    const MonoTime deadline = deadlineAfter(scheduler.now(), limit);
+    while (!done()) {
+        if (scheduler.now() >= deadline)
+            co_return false;
+        auto pause = scheduler.sleep(std::chrono::milliseconds(1));
+        co_await pause;
+        if (alive && !alive())
+            co_return false;
+    }
+    co_return true;
+}
+
 } // namespace penwick

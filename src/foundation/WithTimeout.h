@@ -7,6 +7,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -144,5 +145,11 @@ Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitS
         co_return value;
     }
 }
+
+// Resumes once `done()` holds (true), or after `limit` (false), asking each millisecond: for a
+// condition another thread or process changes with no signal to wait on. `alive()` (when given)
+// is asked first on each turn; false ends the wait at once, before `done` is asked again.
+Task<bool> pollUntil(Scheduler& scheduler, std::function<bool()> done, Duration limit,
+                     std::function<bool()> alive = {});
 
 } // namespace penwick

@@ -107,6 +107,47 @@ TEST_F(Fixture, CallerCancellationEndsWithCancelledErrorAndStopsTheOperation) {
     EXPECT_FALSE(out->failedWith<TimeoutError>());
 }
 
+// A condition nothing signals: true as soon as a turn finds it, false at the limit or once the
+// waiter is gone, and `done` is not asked after that.
+TEST_F(Fixture, PollUntilEndsWhenTheConditionHoldsTheLimitPassesOrTheWaiterIsGone) {
+    bool ready = true;
+    EXPECT_TRUE(test::start(pollUntil(
+                                s, [&] { return ready; }, 100ms))
+                    ->value.value_or(false))
+        << "at once, with no turn";
+
+    ready = false;
+    auto late = test::start(pollUntil(
+        s, [&] { return ready; }, 100ms));
+    s.advance(40ms);
+    EXPECT_FALSE(late->finished);
+    ready = true;
+    s.advance(1ms);
+    ASSERT_TRUE(late->finished);
+    EXPECT_TRUE(*late->value);
+
+    ready = false;
+    auto never = test::start(pollUntil(
+        s, [&] { return ready; }, 100ms));
+    s.advance(99ms);
+    EXPECT_FALSE(never->finished);
+    s.advance(1ms);
+    ASSERT_TRUE(never->finished);
+    EXPECT_FALSE(*never->value);
+
+    bool alive = true;
+    int asked = 0;
+    auto gone = test::start(pollUntil(
+        s, [&] { return ++asked, false; }, 100ms, [&] { return alive; }));
+    s.advance(5ms);
+    alive = false;
+    const int before = asked;
+    s.advance(1ms);
+    ASSERT_TRUE(gone->finished);
+    EXPECT_FALSE(*gone->value);
+    EXPECT_EQ(asked, before);
+}
+
 TEST(TimeoutErrorText, TruncatesTowardZero) {
     const std::vector<std::pair<double, QString>> cases = {
         {30, QStringLiteral("Operation timed out after 30s.")},

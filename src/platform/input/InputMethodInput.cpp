@@ -1,5 +1,6 @@
 #include "platform/input/InputMethodInput.h"
 
+#include "foundation/WithTimeout.h"
 #include "platform/input/InputError.h"
 
 namespace penwick {
@@ -195,14 +196,13 @@ Task<bool> InputMethodKeyInjector::commitText(QString text) {
     if (serial == 0)
         co_return false;
     m_outcomes.insert(serial, std::nullopt);
-    const MonoTime deadline = deadlineAfter(m_scheduler.now(), CommitWait);
     // The engine answers in order after the keys before it: a matter of milliseconds.
-    while (!m_outcomes.value(serial) && m_scheduler.now() < deadline) {
-        auto pause = m_scheduler.sleep(std::chrono::milliseconds(1));
-        co_await pause;
-        if (!life.lock())
-            co_return false;
-    }
+    auto answered = pollUntil(
+        m_scheduler, [this, serial] { return m_outcomes.value(serial).has_value(); }, CommitWait,
+        [life] { return !life.expired(); });
+    co_await answered;
+    if (!life.lock())
+        co_return false;
     const bool ok = m_outcomes.value(serial).value_or(false);
     m_outcomes.remove(serial);
     co_return ok;
