@@ -5,11 +5,11 @@
 // owning the clipboard and waiting for the target's fetch. Beside them, what the target itself
 // spends on the keys that take a keyword away: over five typed characters, as many Backspaces as
 // ";sig " has characters (or, where Shift+Left selects, a selection of them made in one of
-// several ways) and its paste key, posted at once by XTEST with the text already on the
-// clipboard (no expansion runs); each ratio is to the paste floor. Where the bench can read what
-// the target holds, a way (or an expansion) that leaves anything beside the template is shown as
-// not exact. Starts openbox when no window manager runs. Prints each family's medians of 10 runs;
-// a family whose program is missing is skipped.
+// several ways, one after the space that ends a keyword, as an expansion has it) and its paste key,
+// posted at once by XTEST with the text already on the clipboard (no expansion runs); each ratio is
+// to the paste floor. Where the bench can read what the target holds, a way (or an expansion) that
+// leaves anything beside the template is shown as not exact. Starts openbox when no window manager
+// runs. Prints each family's medians of 10 runs; a family whose program is missing is skipped.
 
 #include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
@@ -255,6 +255,8 @@ int main(int argc, char** argv) {
         const char* name;
         QList<std::pair<KeyChord, int>> keys;
         bool selecting;
+        // What is typed before them.
+        const char* typed = "abcde";
     };
     const std::vector<Way> ways = {
         {"erase+paste", {{{VirtualKey::Delete, {}}, 5}}, false},
@@ -265,6 +267,12 @@ int main(int argc, char** argv) {
         {"CS-Left+paste",
          {{{VirtualKey::LeftArrow, InputModifier::Command | InputModifier::Shift}, 1}},
          true},
+        // The keys an expansion makes Firefox handle: the keyword's last key (its space), then
+        // Shift held over five Lefts, then the paste key.
+        {"spc+S-Left+paste",
+         {{{VirtualKey::Space, {}}, 1}, {{VirtualKey::LeftArrow, InputModifier::Shift}, 5}},
+         true,
+         "abcd"},
     };
     std::printf("%-30s %12s %12s", "target", "expansion", "paste floor");
     for (const Way& way : ways)
@@ -325,7 +333,7 @@ int main(int argc, char** argv) {
                     continue;
                 bench.reset();
                 waitUntil([&] { return !bench.present(); }, 3000);
-                xdotool({"type", "--delay", "10", "abcde"});
+                xdotool({"type", "--delay", "10", ways[way].typed});
                 // The target has handled the typing, as before the space of a keyword.
                 waitUntil([] { return false; }, 100);
                 platform.pasteboard->write(floorContent);
