@@ -234,7 +234,9 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
     }
     if (!life.lock() || !m_visible || generation != m_generation)
         co_return;
-    if (!co_await awaitKeys(generation))
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto keys = awaitKeys(generation);
+    if (!co_await keys)
         co_return;
     placeAt(element);
     ++m_placements;
@@ -254,16 +256,16 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
 Task<bool> SnippetSuggestionPanel::awaitKeys(quint64 generation) {
     if (!m_env.keysPending || !m_env.scheduler)
         co_return true;
-    std::weak_ptr<int> life = m_life;
+    // This show is still the panel's.
+    const auto current = [this, life = std::weak_ptr<int>(m_life), generation] {
+        return life.lock() && m_visible && generation == m_generation;
+    };
     // Named: g++ 12 destroys a temporary in a co_await expression twice.
     auto waiting = pollUntil(
-        *m_env.scheduler, [pending = m_env.keysPending] { return !pending(); }, KeysLimit,
-        [this, life, generation] {
-            return life.lock() && m_visible && generation == m_generation;
-        });
+        *m_env.scheduler, [pending = m_env.keysPending] { return !pending(); }, KeysLimit, current);
     co_await waiting;
     // Up either way once the limit is over, unless the show is gone.
-    co_return life.lock() && m_visible&& generation == m_generation;
+    co_return current();
 }
 
 void SnippetSuggestionPanel::placeAt(const std::optional<FocusedElement>& element) {
